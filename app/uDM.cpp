@@ -138,6 +138,10 @@ TDM::TDM(TComponent* AOwner) : TComponent(AOwner) {
                                  {"NOME_TIPO", "Tipo"},
                                  {"NOME_UNIDADE", "Unidade"}});
   qryLisSolicitacao->FieldByName("ID_SOLICITACAO").SetDisplayFormat("00000000");
+  // Showing the list again (a page reloaded, the dashboard then the list) reads it again only
+  // when one of these tables changed.
+  qryLisSolicitacao->SetSourceTables(
+      {"SOLICITACAO", "USUARIO", "SITUACAO", "TIPO_SOLICITACAO", "UNIDADE"});
 
   std::vector<const char*> single(RequestSelect);
   single.push_back("WHERE SOL.ID_SOLICITACAO = :P_ID_SOLICITACAO");
@@ -270,9 +274,7 @@ void TDM::OpenQueries() {
   BuscaSolicitacoes("");
 }
 
-void TDM::BeginListaSolicitacoesSQL() {
-  qryLisSolicitacao->Close();
-  TStrings& sql = qryLisSolicitacao->GetSQL();
+void TDM::ListaSolicitacoesSQL(TStrings& sql) const {
   sql.BeginUpdate();
   sql.Clear();
   for (const char* line : RequestSelect)
@@ -287,11 +289,11 @@ void TDM::BeginListaSolicitacoesSQL() {
 void TDM::BuscaSolicitacoes(std::string cORDER) {
   if (cORDER.empty())
     cORDER = "DATA_ASCENDING";
-  BeginListaSolicitacoesSQL();
-  TStrings& sql = qryLisSolicitacao->GetSQL();
+  TStringList sql;
+  ListaSolicitacoesSQL(sql);
   sql.Add("ORDER BY");
   sql.Add(cORDER == "DATA_DESCENDING" ? "  SOL.DATA_SOLICITACAO DESC" : "  SOL.DATA_SOLICITACAO");
-  qryLisSolicitacao->Open();
+  qryLisSolicitacao->Reopen(sql);
 }
 
 std::optional<TUsuarioLogado> TDM::ConfereLogin(const std::string& login,

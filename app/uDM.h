@@ -62,13 +62,14 @@ public:
   // qryTipoSolicitacao, qryUnidades, qryTipoUnidade, qryTipoUsuario, qryDashQt, qryDashTipo,
   // qryLisUsuario, qryLisSolicitacao (oldest request first, as BuscaSolicitacoes("") reads it).
   void OpenQueries();
-  // Rebuilds and reopens qryLisSolicitacao with every request, newest first for
-  // "DATA_DESCENDING" and oldest first for anything else.  Its local filter stays as it is.
+  // Opens qryLisSolicitacao on every request, newest first for "DATA_DESCENDING" and oldest
+  // first for anything else; rows it already holds for that order are kept while no request or
+  // name they show has changed (TQuery::Reopen).  Its local filter stays as it is.
   void BuscaSolicitacoes(std::string cORDER);
-  // Clears qryLisSolicitacao's SQL and writes its select list, FROM, joins and "WHERE 1=1", line
-  // by line as the request list and the dashboard rebuild it, with a citizen's own requests as
-  // the only ones; the caller adds its conditions ("AND ...") and the order.
-  void BeginListaSolicitacoesSQL();
+  // Writes into `sql` the request list's select list, FROM, joins and "WHERE 1=1", line by line
+  // as the request list and the dashboard build it, with a citizen's own requests as the only
+  // ones; the caller adds its conditions ("AND ...") and the order.
+  void ListaSolicitacoesSQL(TStrings& sql) const;
   // The user whose login is exactly `login` (letter case and blanks included) and whose password
   // is `senha`, with the access level of the user's type; nothing when no such user exists or the
   // type has no valid level.  A password still kept as typed is accepted and stored as a hash at

@@ -11,8 +11,6 @@
 #include "render/Facet.DBGrid.h"
 #include "runtime/FormatSettings.h"
 
-#include <utility>
-
 namespace {
 
 // Puts a text between single quotes as a literal of the filter language, doubling the quotes
@@ -103,7 +101,6 @@ TfLisSolicitacoes::TfLisSolicitacoes(TComponent* AOwner) : TDuoForm(AOwner) {
 
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
-  OnPageLoaded = [this](TObject*) { FRowsForPage = false; };
   cbbSituacao->OnChange = [this](TObject* Sender) { cbbSituacaoChange(Sender); };
   edtPesquisa->OnChange = [this](TObject* Sender) { edtPesquisaChange(Sender); };
   btnNovo->OnClick = [this](TObject* Sender) { btnNovoClick(Sender); };
@@ -129,12 +126,9 @@ void TfLisSolicitacoes::FormCreate(TObject* /*Sender*/) {
 }
 
 void TfLisSolicitacoes::FormShow(TObject* /*Sender*/) {
-  // In the browser, opening the list shows the form (its rows are read for the page that is
-  // built next) and that page's loaded event shows it again: the rows just read serve it.
-  if (std::exchange(FRowsForPage, false))
-    return;
+  // In the browser the form is shown for the page that is built, then again by that page's
+  // loaded event (and by every reload): the rows are read again only when they changed.
   BuscarDados();
-  FRowsForPage = IsDuoContext();
 }
 
 void TfLisSolicitacoes::cbbSituacaoChange(TObject* /*Sender*/) {
@@ -146,9 +140,8 @@ void TfLisSolicitacoes::edtPesquisaChange(TObject* /*Sender*/) {
 }
 
 void TfLisSolicitacoes::BuscarDados() {
-  TQuery& list = *DM->qryLisSolicitacao;
-  DM->BeginListaSolicitacoesSQL();
-  TStrings& sql = list.GetSQL();
+  TStringList sql;
+  DM->ListaSolicitacoesSQL(sql);
   sql.BeginUpdate();
   // The chosen item stands for the status whose id it shows, which is not its position when the
   // ids have gaps.
@@ -160,7 +153,7 @@ void TfLisSolicitacoes::BuscarDados() {
   // then leaves out only the oldest requests.
   sql.Add("  SOL.DATA_SOLICITACAO DESC");
   sql.EndUpdate();
-  list.Open();
+  DM->qryLisSolicitacao->Reopen(sql);
   FiltrarDados();
 }
 

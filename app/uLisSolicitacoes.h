@@ -70,9 +70,6 @@ public:
 private:
   // The status ids in the order of the box's items after "Todos".
   std::vector<int64_t> FSituacaoIds;
-  // Rows were read when the form was shown, for the page the browser loads next; the page's
-  // loaded event ends that.
-  bool FRowsForPage = false;
 
   // Shows lblLimite in the browser while the list has more rows than its grid receives.
   void MostrarLimite();

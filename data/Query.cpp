@@ -212,6 +212,58 @@ void TQuery::SetConnection(TConnection* connection) {
     FConnection->FQueries.push_back(this);
 }
 
+void TQuery::SetSourceTables(std::vector<std::string> tables) {
+  FSourceTables = std::move(tables);
+  FSourceFingerprint.clear();
+}
+
+std::string TQuery::FingerprintSql() const {
+  // Per table: its row count and the sum of a hash of each row's place and record version (the
+  // transaction that wrote it), both changed by any insert, update or delete once committed.
+  std::string sql;
+  for (const std::string& table : FSourceTables)
+    sql += (sql.empty() ? "SELECT " : " || '/' || ") +
+           std::string("(SELECT COUNT(*) || ':' || COALESCE(SUM(MOD(HASH(RDB$DB_KEY || ':' || "
+                       "RDB$RECORD_VERSION), 2147483647)), 0) FROM ") +
+           Quote(table) + ")";
+  return sql.empty() ? sql : sql + " FROM RDB$DATABASE";
+}
+
+std::string TQuery::ReadFingerprint(detail::TFbAttachment& attachment,
+                                    detail::TFbTransaction& transaction) const {
+  const std::string sql = FingerprintSql();
+  if (sql.empty())
+    return {};
+  detail::TFbStatement statement(attachment, transaction, sql);
+  statement.OpenCursor(transaction, {});
+  TValues row;
+  statement.Fetch(row);
+  return row.at(0).AsString();
+}
+
+bool TQuery::Reopen(const TStrings& sql) {
+  if (GetActive() && !FSourceFingerprint.empty() && FSQL.GetText() == sql.GetText() &&
+      FOpenedParams == ParamValues()) {
+    std::string now;
+    try {
+      FConnection->RunAttached([&](detail::TFbAttachment& attachment) {
+        detail::TFbTransaction transaction(attachment, detail::TFbTransactionKind::Read);
+        now = ReadFingerprint(attachment, transaction);
+        transaction.Commit();
+      });
+    } catch (Exception& error) {
+      Explain(error, "Query \"" + GetName() + "\": ");
+      throw;
+    }
+    if (now == FSourceFingerprint)
+      return false;
+  }
+  Close();
+  FSQL.Assign(sql);
+  Open();
+  return true;
+}
+
 void TQuery::SQLChanged() {
   Close();
   FParsed = detail::RewriteParams(FSQL.GetText());
@@ -239,8 +291,12 @@ void TQuery::InternalOpen(std::vector<TColumn>& columns, std::vector<TValues>& r
   try {
     FConnection->RunAttached([&](detail::TFbAttachment& attachment) {
       detail::TFbTransaction transaction(attachment, detail::TFbTransactionKind::Read);
+      // Taken before the rows are read: a change committed in between makes the next
+      // comparison differ and the rows be read again, never the reverse.
+      FSourceFingerprint = ReadFingerprint(attachment, transaction);
+      FOpenedParams = ParamValues();
       detail::TFbStatement statement(attachment, transaction, FParsed.Sql);
-      statement.OpenCursor(transaction, ParamValues());
+      statement.OpenCursor(transaction, FOpenedParams);
       TValues row;
       while (statement.Fetch(row))
         rows.push_back(std::move(row));

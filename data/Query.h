@@ -82,6 +82,19 @@ public:
   TParam& ParamByName(std::string_view name) const { return FParams.ParamByName(name); }
   // Runs a statement that returns no rows and commits it; returns the rows it changed.
   uint64_t ExecSQL();
+  // The tables the query's rows come from (joined tables included).  A query that names them
+  // takes, before each read, a fingerprint of those tables' committed rows (how many there are
+  // and which record versions), which Reopen compares to tell whether its rows are still what
+  // the database holds.
+  const std::vector<std::string>& GetSourceTables() const { return FSourceTables; }
+  void SetSourceTables(std::vector<std::string> tables);
+  // Opens the query on the statement `sql` and returns true, unless the query is open on that
+  // very statement with the same parameter values, names its source tables, and no change to
+  // any of them has been committed since it read its rows: then it keeps its records, current
+  // record and filter, and returns false.  The check reads every source table's record count
+  // and versions, a small part of reading the rows; a fingerprint can coincide only when
+  // changes cancel out exactly in a sum of hashed record versions.
+  bool Reopen(const TStrings& sql);
   // The table posts are written to; known once the query has been opened.
   const std::string& GetUpdateTable() const { return FUpdateTable; }
   bool GetCanModify() const override;
@@ -103,8 +116,15 @@ private:
   std::string FUpdateTable;
   std::vector<std::string> FSourceColumns; // per field: its column in the main table, or empty
   std::vector<int> FKeyFields;
+  std::vector<std::string> FSourceTables;
+  std::string FSourceFingerprint;     // of the source tables, taken before the rows were read
+  std::vector<Variant> FOpenedParams; // the parameter values the rows were read with
 
   void SQLChanged();
+  // The statement that reads the fingerprint of the source tables; empty when none are named.
+  std::string FingerprintSql() const;
+  std::string ReadFingerprint(detail::TFbAttachment& attachment,
+                              detail::TFbTransaction& transaction) const;
   std::vector<Variant> ParamValues() const;
   std::string WhereKey(const TValues& values, std::vector<Variant>& params) const;
   void InsertRow(detail::TFbAttachment& attachment, detail::TFbTransaction& transaction,

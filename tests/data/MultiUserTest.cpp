@@ -232,4 +232,116 @@ TEST_P(MultiUser, AReleasedConnectionKeepsItsRecordsAndAttachesAgainWhenNeeded) 
   EXPECT_EQ(list->GetRecordCount(), 6);
 }
 
+// A list that names its source tables keeps the rows it holds while no other user's committed
+// change touches them, and reads them again after any change, a joined table's included.  The
+// last row commits an older transaction after a newer one: record versions do not grow in commit
+// order, so the newest version alone would miss it.
+TEST_P(MultiUser, AListIsReadAgainOnlyAfterAChangeToItsTablesIsCommitted) {
+  const std::string sql =
+      "SELECT SOL.ID_SOLICITACAO, SOL.SOLICITACAO, SIT.NOME_SITUACAO FROM SOLICITACAO SOL "
+      "LEFT JOIN SITUACAO SIT ON SIT.ID_SITUACAO = SOL.ID_SITUACAO ORDER BY SOL.ID_SOLICITACAO";
+  const auto update = [](detail::TFbAttachment& attachment, detail::TFbTransaction& transaction,
+                         const std::string& statement) {
+    detail::TFbStatement(attachment, transaction, statement).Execute(transaction, {});
+  };
+  struct TCase {
+    const char* Change;
+    std::function<void(TConnection&)> Make;
+    bool ReadAgain;
+  };
+  const TCase cases[] = {
+      {"nothing", [](TConnection&) {}, false},
+      {"a request added",
+       [](TConnection& other) {
+         other.ExecSQL("INSERT INTO SOLICITACAO (ID_SOLICITACAO, DATA_SOLICITACAO, SOLICITACAO, "
+                       "ID_USUARIO, ID_PREFEITURA, ID_SITUACAO, ID_TIPO, ID_UNIDADE) VALUES (0, "
+                       "'2027-01-01 10:00:00', 'Nova', 1, 1, 1, 1, 1)");
+       },
+       true},
+      {"a request's text changed",
+       [](TConnection& other) {
+         other.ExecSQL("UPDATE SOLICITACAO SET SOLICITACAO = 'Outra' WHERE ID_SOLICITACAO = 1");
+       },
+       true},
+      {"a request deleted",
+       [](TConnection& other) {
+         other.ExecSQL("DELETE FROM SOLICITACAO WHERE ID_SOLICITACAO = 2");
+       },
+       true},
+      {"a status renamed",
+       [](TConnection& other) {
+         other.ExecSQL("UPDATE SITUACAO SET NOME_SITUACAO = 'Revista' WHERE ID_SITUACAO = 1");
+       },
+       true},
+      {"a change rolled back",
+       [&](TConnection& other) {
+         detail::TFbTransaction undone(other.Attachment(), detail::TFbTransactionKind::Write);
+         update(other.Attachment(), undone, "DELETE FROM SOLICITACAO WHERE ID_SOLICITACAO = 3");
+       },
+       false},
+      {"an older transaction committed after a newer one that was read",
+       [&](TConnection& other) {
+         TConnection* third = Connect();
+         detail::TFbTransaction older(other.Attachment(), detail::TFbTransactionKind::Write);
+         update(other.Attachment(), older,
+                "UPDATE SOLICITACAO SET SOLICITACAO = 'Mais antiga' WHERE ID_SOLICITACAO = 4");
+         third->ExecSQL(
+             "UPDATE SOLICITACAO SET SOLICITACAO = 'Mais nova' WHERE ID_SOLICITACAO = 5");
+         TStringList text;
+         text.SetText(sql);
+         TQuery* list = Query(Connect(), "");
+         list->SetSourceTables({"SOLICITACAO", "SITUACAO"});
+         ASSERT_TRUE(list->Reopen(text));
+         older.Commit();
+         EXPECT_TRUE(list->Reopen(text)) << "the older transaction's commit was missed";
+       },
+       true},
+  };
+  TConnection* session = Connect();
+  TConnection* other = Connect();
+  TStringList text;
+  text.SetText(sql);
+  for (const TCase& each : cases) {
+    SCOPED_TRACE(each.Change);
+    TQuery* list = Query(session, "");
+    list->SetSourceTables({"SOLICITACAO", "SITUACAO"});
+    ASSERT_TRUE(list->Reopen(text));
+    ASSERT_TRUE(list->Locate("ID_SOLICITACAO", {Variant(int64_t{3})}));
+    session->Release();
+    each.Make(*other);
+    const bool readAgain = list->Reopen(text);
+    EXPECT_EQ(readAgain, each.ReadAgain);
+    EXPECT_EQ(list->GetRecordCount(),
+              ReadValue(other, "SELECT COUNT(*) FROM SOLICITACAO").AsInteger());
+    if (!readAgain) {
+      EXPECT_EQ(list->FieldByName("ID_SOLICITACAO").GetAsLargeInt(), 3) << "the current record";
+    }
+    delete list;
+  }
+}
+
+// Without source tables, or with another statement or other parameter values, the rows are
+// always read again.
+TEST_P(MultiUser, AListIsReadAgainForAnotherStatementOrParameters) {
+  TConnection* session = Connect();
+  TStringList all;
+  all.SetText("SELECT SIT.* FROM SITUACAO SIT WHERE SIT.ID_SITUACAO > :P_DESDE");
+  TStringList named;
+  named.SetText("SELECT SIT.NOME_SITUACAO FROM SITUACAO SIT WHERE SIT.ID_SITUACAO > :P_DESDE");
+  TQuery* list = Query(session, "");
+  EXPECT_TRUE(list->Reopen(all) && list->Reopen(all)) << "no source tables";
+  list->SetSourceTables({"SITUACAO"});
+  list->ParamByName("P_DESDE").SetAsInteger(0);
+  EXPECT_TRUE(list->Reopen(all));
+  EXPECT_FALSE(list->Reopen(all));
+  list->ParamByName("P_DESDE").SetAsInteger(2);
+  EXPECT_TRUE(list->Reopen(all));
+  EXPECT_EQ(list->GetRecordCount(), 4);
+  EXPECT_FALSE(list->Reopen(all));
+  EXPECT_TRUE(list->Reopen(named));
+  EXPECT_EQ(list->GetFieldCount(), 1);
+  list->Close();
+  EXPECT_TRUE(list->Reopen(named)) << "a closed query";
+}
+
 } // namespace
