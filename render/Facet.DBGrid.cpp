@@ -583,11 +583,11 @@ std::string TFacetDBGrid::EventCall(TFacetEventType EventType) const {
 }
 
 // The grid's HTML and page script come from the template dbgrid.html.tmpl; the C++ gives only
-// the values.  Texts that reach the script as JavaScript strings (the grid's terms) are written
-// as JSON strings.  On loadComplete the script gives the header and body tables the grid role
-// for assistive technology (the library marks them as layout inside a grid of its own, which a
-// grid may not hold), and the sorting box inside each column header gives up the header role
-// its cell has.  With single selection the clicked row is selected again after the click.
+// the values.  The grid's terms reach the script as string literals that no character of a
+// term can end (FormatValueHTML).  On loadComplete the script gives the header and body tables the
+// grid role for assistive technology (the library marks them as layout inside a grid of its own,
+// which a grid may not hold), and the sorting box inside each column header gives up the header
+// role its cell has.  With single selection the clicked row is selected again after the click.
 void TFacetDBGrid::ProcessHTML() {
   const std::string id = ElementID();
   const IFacetForm* form = GetForm();
@@ -598,7 +598,6 @@ void TFacetDBGrid::ProcessHTML() {
   const auto term = [&](std::string (TDuoTermGrid::*get)() const) {
     return FormatValueHTML(terms != nullptr ? (terms->*get)() : "");
   };
-  const std::string editable = FStoredEditable ? "true" : "false";
   // The template is whole lines; the control's HTML ends with the text of its last line.
   std::string_view page = ScriptTemplate("dbgrid.html.tmpl");
   if (page.ends_with("\r\n"))
@@ -617,7 +616,7 @@ void TFacetDBGrid::ProcessHTML() {
        {"TOKEN", session != nullptr ? session->GetToken() : ""},
        {"SESSION_UUID", session != nullptr ? session->GetUUID() : ""},
        {"FORM_UUID", form != nullptr ? form->GetFormUUID() : ""},
-       {"EDITABLE", editable},
+       {"EDITABLE", FStoredEditable ? "true" : "false"},
        {"COLUMN_MODEL", FFacetDBGridColumns.ColumnsToColModel()},
        {"RECORDS_PER_PAGE", std::to_string(FRecordsPerPage)},
        {"MULTISELECT_OPTIONS",
