@@ -4,9 +4,11 @@
 #include "lang/Duo.Lang.Term.h"
 #include "render/Facet.DataSetHelper.h"
 #include "render/Facet.Forms.Interfaces.h"
+#include "render/Facet.ScriptTemplates.h"
 #include "runtime/Exceptions.h"
 #include "runtime/StrUtils.h"
 #include "runtime/Strings.h"
+#include "runtime/TextTemplate.h"
 
 #include <algorithm>
 #include <charconv>
@@ -580,313 +582,52 @@ std::string TFacetDBGrid::EventCall(TFacetEventType EventType) const {
   return event != nullptr ? event->EventJS(false, "params", true) + ";" : std::string();
 }
 
+// The grid's HTML and page script come from the template dbgrid.html.tmpl; the C++ gives only
+// the values.  The grid's terms reach the script as string literals that no character of a
+// term can end (FormatValueHTML).  On loadComplete the script gives the header and body tables the
+// grid role for assistive technology (the library marks them as layout inside a grid of its own,
+// which a grid may not hold), and the sorting box inside each column header gives up the header
+// role its cell has.  With single selection the clicked row is selected again after the click.
 void TFacetDBGrid::ProcessHTML() {
   const std::string id = ElementID();
-  std::vector<std::string> lines = {
-      "<div class=\"col\">",
-      "<table " + FHTMLCore + "></table>",
-      "<div id=\"PAGER" + id + "\"></div>",
-      "</div>",
-      "<script type=\"text/javascript\">",
-      "var SelectedRowIDs" + id + " = " + SelectedRowsJS() + ";",
-      "var SelectedCol" + id + " = -1;",
-      "var lastEditRowID" + id + " = null;",
-      "var lastCellContent" + id + " = null;",
-      "var ColEditable" + id + " = false;",
-      GridScript(),
-      "function " + id + "_onlinkClick(type, id) {",
-      "}",
-      "function " + id + "_CellButtonClick(ColIndex,CellButtonElement) {",
-      "  var rowid = CellButtonElement.getAttribute(\"recno\");",
-      "  var params = \"rowid=\"+rowid+\"&ColIndex=\"+ColIndex+\"&CellButtonElementID=\"+"
-      "CellButtonElement.id;",
-      "  " + EventCall(EventOnCellButtonClick),
-      "}",
-      "</script>"};
-  std::string html;
-  for (const std::string& line : lines)
-    html += (html.empty() ? "" : "\r\n") + line;
-  FHTMLControl = html;
-}
-
-std::string TFacetDBGrid::GridScript() {
-  const std::string id = ElementID();
-  const std::string grid = "$(\"#" + id + "\")";
   const IFacetForm* form = GetForm();
   const IFacetSession* session = form != nullptr ? form->GetSession() : nullptr;
-  const std::string routeParameters =
-      "&token=" + (session != nullptr ? session->GetToken() : "") +
-      "&facetsession=" + (session != nullptr ? session->GetUUID() : "") +
-      "&FormUUID=" + (form != nullptr ? form->GetFormUUID() : "");
   const TFacetControlEvent* load = Events().Item(EventOnLoadJSON);
   const TFacetControlEvent* post = Events().Item(EventOnCellPost);
   const TDuoTermGrid* terms = GridTerms();
   const auto term = [&](std::string (TDuoTermGrid::*get)() const) {
     return FormatValueHTML(terms != nullptr ? (terms->*get)() : "");
   };
-  const std::string editable = FStoredEditable ? "true" : "false";
-  const std::string model = FFacetDBGridColumns.ColumnsToColModel();
-
-  std::vector<std::string> lines = {
-      "$(function () {",
-      "  \"use strict\";",
-      "  " + grid + ".jqGrid(",
-      "  {",
-      "  recordtext: " + term(&TDuoTermGrid::GetFooterRecordText) + ",",
-      "  emptyrecords: " + term(&TDuoTermGrid::GetEmptyRecords) + ",",
-      "  loadtext: " + term(&TDuoTermGrid::GetLoadingData) + ",",
-      "  pgtext : " + term(&TDuoTermGrid::GetFooterRecordPageText) + ",",
-      "  url: window.location.href + 'rest/json/jqgrid/get?controlid=" + id +
-          "&eventid=" + (load != nullptr ? load->GetEventID() : "") + routeParameters + "',",
-      "  datatype : \"json\",",
-      "  loadonce: true,",
-      "  editable: " + editable + ",",
-      "  celledit: " + editable + ",",
-      "  cellsubmit: \"remote\",",
-      "  editurl: 'rest/json/jqgrid/post?controlid=" + id +
-          "&eventid=" + (post != nullptr ? post->GetEventID() : "") + routeParameters + "',",
-      "  serializeRowData: function (postdata) {",
-      "    let currentPage = " + grid + ".jqGrid(\"getGridParam\", \"page\");",
-      "    let recordsPerPage = " + grid + ".jqGrid(\"getGridParam\", \"rowNum\");",
-      "    let rowindexpage = " + grid + ".jqGrid(\"getInd\", postdata.id);",
-      "    let rowindex = (currentPage - 1) * recordsPerPage + rowindexpage;",
-      "    postdata.rowindex = rowindex;",
-      "    return JSON.stringify(postdata);",
-      "   },",
-      "  forceClientSorting: true,",
-      "  jsonReader: {",
-      "    id: \"FacetRecNo\",",
-      "    repeatitems: false",
-      "  },",
-      "  colModel : ",
-      "[" + model + "],",
-      "  pager: \"#PAGER" + id + "\",",
-      "  gridview: true,",
-      "  hoverrows: false,",
-      "  scrollrows: true,",
-      "  rowNum: " + std::to_string(FRecordsPerPage) + ",",
-      "  viewrecords: true,",
-      "  shrinkToFit: false,"};
-  if (FMultiSelect) {
-    lines.push_back("  multiselect: true,");
-    lines.push_back("  multiselectWidth: " + std::to_string(FMultiSelectWidth) + ",");
-  }
-  for (const char* line :
-       {"  ignorecase: true,", "  scroll: false,", "  sortable: true,", "  altRows: false,",
-        "  hidegrid: true,", "  multiboxonly: true,", "  toppager: false,", "  pginput: true,",
-        "  guiStyle: \"bootstrap4\",", "  iconSet: \"fontAwesome\",", "  reloadAfterSubmit: true,"})
-    lines.emplace_back(line);
-  lines.push_back(CellSelectScript());
-  lines.push_back("  onPaging: function(pagingInfo) {");
-  for (const char* direction : {"\"user\"", "\"first\"", "\"next\"", "\"last\"", "\"prev\""}) {
-    lines.push_back(std::string("    if (pagingInfo.direction === ") + direction + ") {");
-    lines.push_back("    }");
-  }
-  lines.push_back("  },");
-  lines.push_back("  loadComplete: function () {");
-  // For assistive technology the header and body tables are the grids (the library marks them
-  // as layout inside a grid of its own, which a grid may not hold), and the sorting box inside
-  // each column header gives up the header role its cell has.
-  lines.push_back("    $(\"#gview_" + id +
-                  "\").removeAttr(\"role aria-multiselectable\").find(\"table.ui-jqgrid-htable, "
-                  "table.ui-jqgrid-btable\").attr(\"role\", \"grid\");");
-  lines.push_back("    $(\"#gview_" + id +
-                  "\").find(\"div.ui-jqgrid-sortable[role=columnheader]\").removeAttr(\"role\");");
-  lines.push_back("    " + grid + ".jqGrid(\"resetSelection\");");
-  lines.push_back("    for (var i = 0; i < SelectedRowIDs" + id + ".length; i++) {");
-  lines.push_back("      " + grid + ".jqGrid(\"setSelection\", SelectedRowIDs" + id +
-                  "[i], false);");
-  lines.push_back("    }");
-  lines.push_back("  },");
-  lines.push_back(HandlersScript());
-  lines.push_back("  beforeSaveCell: function (rowid, cellname, value, iRow, iCol) {");
-  lines.push_back("    return true;");
-  lines.push_back("  },");
-  lines.push_back("  });");
-  lines.push_back("});");
-  std::string script;
-  for (const std::string& line : lines)
-    script += (script.empty() ? "" : "\r\n") + line;
-  return script;
-}
-
-std::string TFacetDBGrid::CellSelectScript() const {
-  const std::string id = ElementID();
-  const std::string select = EventCall(EventOnSelect);
-  std::vector<std::string> lines = {
-      "  onCellSelect: function(rowid, iCol, cellcontent, e)",
-      "  {",
-      "   var ismultiselect = $(this).jqGrid(\"getGridParam\", \"multiselect\");",
-      "   var rowindex = rowid;",
-      "   var isRowSelected = $(this).jqGrid(\"getGridParam\", \"selrow\") === rowid;",
-      "   var colModelRow = $(this).jqGrid(\"getGridParam\", \"colModel\");",
-      "   ColEditable" + id + " = colModelRow[iCol].editable;",
-      "   lastCellContent" + id + " = e;",
-      "   if (!isRowSelected || iCol !== SelectedCol" + id + " || ismultiselect)",
-      "   {",
-      "     SelectedCol" + id + " = iCol;",
-      "     if (iCol != 0)",
-      "       $(this).jqGrid(\"setSelection\", rowid, false);",
-      "     var rowsids = [];",
-      "     var typeValue = null;",
-      "     var $tempElement = $('<div>').html(cellcontent);",
-      "     if ($tempElement.find('input').length > 0) {",
-      "        if (e.target.className  === \"cbox\")",
-      "        var typeValue = $tempElement.find('input').attr('type');",
-      "     }",
-      "     rowsids = SelectedRowIDs" + id + ";",
-      "     $(this).jqGrid(\"getGridParam\", \"selarrrow\").forEach(function(_rowId) {",
-      "        if (!rowsids.includes(parseInt(_rowId))) {",
-      "           rowsids.push(parseInt(_rowId));",
-      "        }",
-      "     });",
-      "     if (!rowsids.includes(parseInt(rowid)) || iCol != 0) {",
-      "       if (typeValue === \"checkbox\" && iCol === 0) {",
-      "          if (!rowsids.includes(parseInt(rowid))) {",
-      "             rowsids.push(parseInt(rowindex));",
-      "          }",
-      "       }",
-      "       else {",
-      "          rowsids = [rowid];",
-      "       }",
-      "       if (typeValue === \"checkbox\") {",
-      "          var params = \"rowid=\"+rowindex+\"&col=\"+iCol+\"&rowsids=\"+rowsids+"
-      "\"&selecttype=check\";",
-      "          SelectedRowIDs" + id + " = rowsids;",
-      "          " + select,
-      "       } else {",
-      "          var params = \"rowid=\"+rowindex+\"&col=\"+iCol+\"&rowsids=\"+rowsids+"
-      "\"&selecttype=select\";",
-      "          SelectedRowIDs" + id + " = rowsids;",
-      "          " + select,
-      "       }",
-      "     } else {",
-      "          if (typeValue === \"checkbox\" && iCol === 0) {",
-      "             if (rowsids.includes(parseInt(rowid)))",
-      "                rowsids.splice(rowsids.indexOf(parseInt(rowid)), 1);",
-      "             SelectedRowIDs" + id + " = rowsids;",
-      "          } else {",
-      "             rowsids = [rowid];",
-      "             SelectedRowIDs" + id + " = [];",
-      "          }",
-      "          var params = \"rowid=\"+rowindex+\"&col=\"+iCol+\"&rowsids=\"+rowsids+"
-      "\"&selecttype=unckeck\";",
-      "          " + select,
-      "     }",
-      "   }"};
-  if (!FMultiSelect) {
-    lines.push_back("    setTimeout(function() {");
-    lines.push_back("    $(\"#" + id + "\").jqGrid(\"setSelection\", rowid, false);");
-    lines.push_back("       if (ColEditable" + id + ") { ");
-    lines.push_back("          lastEditRowID" + id + " = rowid;");
-    lines.push_back("       }");
-    lines.push_back("    }, 0);");
-  }
-  lines.push_back("    return true;");
-  lines.push_back("  },");
-  std::string script;
-  for (const std::string& line : lines)
-    script += (script.empty() ? "" : "\r\n") + line;
-  return script;
-}
-
-std::string TFacetDBGrid::HandlersScript() const {
-  const std::string id = ElementID();
-  const std::string grid = "$(\"#" + id + "\")";
-  const std::string select = EventCall(EventOnSelect);
-  const std::vector<std::string> lines = {
-      "  ondblClickRow: function(rowid, iRow, iCol, e)",
-      "  {",
-      "     var rowsids = []",
-      "     rowsids = jqGridSelectedRows($(this).jqGrid(\"getGridParam\", \"selarrrow\"));",
-      "     if (!rowsids.includes(rowid.replace(\"jqg\", \"\")) || iCol != 0) {",
-      "       rowsids.push(rowid.replace(\"jqg\", \"\"));",
-      "       var params = \"rowid=\"+rowid.replace(\"jqg\", \"\")+\"&col=\"+iCol+\"&rowsids=\"+"
-      "rowsids;",
-      "       " + EventCall(EventOnDblClick),
-      "     }",
-      "     return true;",
-      "  },",
-      "  onSelectAll: function(aRowids, status)",
-      "  {",
-      "   if (SelectedRowIDs" + id + ".length > 1) {",
-      "      var params = \"selecttype=unselectall\";",
-      "      SelectedRowIDs" + id + " = [];",
-      "      " + grid + ".jqGrid(\"resetSelection\");",
-      "      " + select,
-      "   } else {",
-      "      if (status === true) {",
-      "         var params = \"selecttype=selectall\";",
-      "         SelectedRowIDs" + id + " = [];",
-      "         " + select,
-      "      } else {",
-      "         var params = \"selecttype=unselectall\";",
-      "         SelectedRowIDs" + id + " = [];",
-      "         " + select,
-      "      }",
-      "   }",
-      "  },",
-      "  loadError: function (xhr, status, error) {",
-      "      console.error(\"Error in Grid\", status, error);",
-      "  },",
-      "  onSelectRow: function(id){",
-      "    if(id && id !== lastEditRowID" + id + "){",
-      "      if(lastEditRowID" + id + " !== null) {",
-      "$(this).jqGrid('saveRow',lastEditRowID" + id + ");",
-      "      }",
-      "      if (ColEditable" + id + ") { ",
-      "$(this).jqGrid('editRow',id);",
-      "        lastEditRowID" + id + " = id;",
-      "       setTimeout(function() {",
-      "lastCellContent" + id + ".target.lastChild.focus();",
-      "       }, 0);",
-      "      }",
-      "    }",
-      "  },",
-      "  ajaxRowOptions: {",
-      "    contentType: \"application/json; charset=utf-8\",",
-      "    success: function (data, textStatus) {",
-      "      if(textStatus==\"success\")",
-      "      {",
-      "        if (ColEditable" + id + ") { ",
-      grid + ".jqGrid(\"setSelection\", lastEditRowID" + id + ", false);",
-      grid + ".jqGrid('editRow', lastEditRowID" + id + ");",
-      "           setTimeout(function() {",
-      "lastCellContent" + id + ".target.lastChild.focus();",
-      "           }, 0);",
-      "        }",
-      "      }",
-      "      else",
-      "      {",
-      "",
-      "      }",
-      "    },",
-      "    error: function(rowId, response) {",
-      "      var jsonData = JSON.parse(rowId.responseText);",
-      "      if (jsonData) {",
-      "        var status = jsonData.status;",
-      "        var errorMessage = jsonData.errormessage;",
-      "        var errorrowId = jsonData.rowid;",
-      "      }",
-      "      var editedRowId = jQuery(\"#" + id + "\").getGridParam(\"selrow\");",
-      "      jQuery(\"#" + id + "\").restoreRow(editedRowId);",
-      "      lastEditRowID" + id + " = errorrowId;",
-      "      jQuery(\"#" + id + "\").setSelection(errorrowId);",
-      "      if (status == \"error\") {",
-      "        $(this).jqGrid(\"restoreRow\", lastEditRowID" + id + ");",
-      "        Swal.fire({",
-      "          icon: \"error\",",
-      "          title: \"Oops...\",",
-      "          text: errorMessage",
-      "        }).then(function () {",
-      "        });",
-      "      }",
-      "    }",
-      "  },"};
-  std::string script;
-  for (const std::string& line : lines)
-    script += (script.empty() ? "" : "\r\n") + line;
-  return script;
+  // The template is whole lines; the control's HTML ends with the text of its last line.
+  std::string_view page = ScriptTemplate("dbgrid.html.tmpl");
+  if (page.ends_with("\r\n"))
+    page.remove_suffix(2);
+  FHTMLControl = FillTemplate(
+      page,
+      {{"ID", id},
+       {"TABLE_ATTRIBUTES", FHTMLCore},
+       {"SELECTED_ROWS", SelectedRowsJS()},
+       {"RECORD_TEXT", term(&TDuoTermGrid::GetFooterRecordText)},
+       {"EMPTY_RECORDS", term(&TDuoTermGrid::GetEmptyRecords)},
+       {"LOAD_TEXT", term(&TDuoTermGrid::GetLoadingData)},
+       {"PAGE_TEXT", term(&TDuoTermGrid::GetFooterRecordPageText)},
+       {"LOAD_EVENT_ID", load != nullptr ? load->GetEventID() : ""},
+       {"POST_EVENT_ID", post != nullptr ? post->GetEventID() : ""},
+       {"TOKEN", session != nullptr ? session->GetToken() : ""},
+       {"SESSION_UUID", session != nullptr ? session->GetUUID() : ""},
+       {"FORM_UUID", form != nullptr ? form->GetFormUUID() : ""},
+       {"EDITABLE", FStoredEditable ? "true" : "false"},
+       {"COLUMN_MODEL", FFacetDBGridColumns.ColumnsToColModel()},
+       {"RECORDS_PER_PAGE", std::to_string(FRecordsPerPage)},
+       {"MULTISELECT_OPTIONS",
+        FMultiSelect ? FillTemplate(ScriptTemplate("dbgrid-multiselect.js.tmpl"),
+                                    {{"MULTISELECT_WIDTH", std::to_string(FMultiSelectWidth)}})
+                     : ""},
+       {"RESELECT_AFTER_CLICK",
+        FMultiSelect ? "" : FillTemplate(ScriptTemplate("dbgrid-reselect.js.tmpl"), {{"ID", id}})},
+       {"ON_SELECT", EventCall(EventOnSelect)},
+       {"ON_DBLCLICK", EventCall(EventOnDblClick)},
+       {"ON_CELL_BUTTON_CLICK", EventCall(EventOnCellButtonClick)}});
 }
 
 // Update cycle ----------------------------------------------------------------------------------

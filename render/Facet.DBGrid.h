@@ -133,9 +133,6 @@ private:
   void SelectAll();
   std::string SelectedRowsJS() const;
   std::string EventCall(TFacetEventType EventType) const;
-  std::string GridScript();
-  std::string CellSelectScript() const;
-  std::string HandlersScript() const;
   void ResetStatements(std::vector<std::string>& ScriptJS);
   void ColPropStatements(std::vector<std::string>& ScriptJS);
   void PostMember(TCellEdit& Edit, const std::string& Name, const std::string& Text);

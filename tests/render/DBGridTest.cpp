@@ -3,6 +3,7 @@
 #include "DBGridFixture.h"
 
 #include "runtime/Strings.h"
+#include "runtime/TextSearch.h"
 
 #include <cstdio>
 #include <fstream>
@@ -261,6 +262,63 @@ TEST_F(GridTest, PageScriptIsValidAndCarriesTheGridsSettings) {
   RunNode("function $() {}\n" + html.substr(begin, end - begin) + "\nconsole.log('parsed');",
           Folder);
 }
+
+// The whole HTML and script of a grid, byte for byte, against recorded pages: one per branch of
+// the script (selection kind, editing, events bound or not, element prefix, no session). The
+// events' random ids are written as EVENTID-<kind> in the recorded pages.
+struct TRecordedPage {
+  const char* Name;
+  bool Prefixed;
+  bool WithSession;
+  bool MultiSelect;
+  bool GridEditable;
+  bool EventsBound;
+};
+
+class GridRecordedPageTest : public GridTest,
+                             public ::testing::WithParamInterface<TRecordedPage> {};
+
+TEST_P(GridRecordedPageTest, PageHTMLIsTheRecordedBytes) {
+  const TRecordedPage& c = GetParam();
+  Page->EnablePrefix = c.Prefixed;
+  if (!c.WithSession)
+    Page->Session = nullptr;
+  AddColumn("TEXT").SetTitle("Título \"a\" & <b>'");
+  Grid->Columns().Add().Buttons().Add("Edit");
+  Grid->SetMultiSelect(c.MultiSelect);
+  Grid->SetMultiSelectWidth(40);
+  Grid->SetRecordsPerPage(25);
+  Grid->GetSelectedRowsID()->assign({2, 3});
+  if (c.EventsBound) {
+    Grid->Events().Add(EventOnSelect, TOnEventProc([](TStrings*) {}));
+    Grid->Events().Add(EventOnDblClick, TOnEventProc([](TStrings*) {}));
+  }
+  Editable = c.GridEditable;
+  MakeEditable();
+  Render();
+  std::string html = Grid->GetHTMLControl();
+  const std::pair<TFacetEventType, const char*> events[] = {{EventOnLoadJSON, "LOADJSON"},
+                                                            {EventOnCellPost, "CELLPOST"},
+                                                            {EventOnSelect, "SELECT"},
+                                                            {EventOnDblClick, "DBLCLICK"},
+                                                            {EventOnCellButtonClick, "CELLBUTTON"}};
+  for (const auto& [type, kind] : events)
+    if (const TFacetControlEvent* event = Grid->Events().Item(type))
+      html = ReplaceAllText(html, event->GetEventID(), std::string("EVENTID-") + kind);
+  const std::string file =
+      std::string(VOZMIRA_SOURCE_DIR) + "/tests/render/golden/dbgrid-" + c.Name + ".html";
+  std::ifstream recorded(file, std::ios::binary);
+  ASSERT_TRUE(recorded) << file;
+  const std::string expected{std::istreambuf_iterator<char>(recorded), {}};
+  EXPECT_EQ(html, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, GridRecordedPageTest,
+    ::testing::Values(TRecordedPage{"single_select", false, true, false, false, false},
+                      TRecordedPage{"multi_select_editable", true, true, true, true, true},
+                      TRecordedPage{"no_session", false, false, false, true, true}),
+    [](const ::testing::TestParamInfo<TRecordedPage>& info) { return info.param.Name; });
 
 TEST_F(GridTest, SelectionKeepsTheServersListAndUndoesRefusedChecks) {
   std::vector<std::string> calls;
