@@ -128,26 +128,6 @@ int StatusOf(std::string_view AHead) {
   return std::atoi(std::string(AHead.substr(space + 1, 3)).c_str());
 }
 
-// The quoted arguments of a script call starting at `AOpen` (just after its "("), up to the
-// closing parenthesis: each argument between `AQuote` characters.
-std::vector<std::string> QuotedArguments(std::string_view AText, std::size_t AOpen, char AQuote,
-                                         std::size_t AMax) {
-  std::vector<std::string> arguments;
-  std::size_t pos = AOpen;
-  while (arguments.size() < AMax && pos < AText.size()) {
-    while (pos < AText.size() && (AText[pos] == ' ' || AText[pos] == ','))
-      ++pos;
-    if (pos >= AText.size() || AText[pos] != AQuote)
-      break;
-    const std::size_t end = AText.find(AQuote, pos + 1);
-    if (end == std::string_view::npos)
-      break;
-    arguments.emplace_back(AText.substr(pos + 1, end - pos - 1));
-    pos = end + 1;
-  }
-  return arguments;
-}
-
 } // namespace
 
 const char* FaultName(TFault AFault) {
@@ -567,62 +547,14 @@ TTask<THTTPAnswer> HTTPRequest(TEndpoint AServer, std::string AMethod, std::stri
   co_return answer;
 }
 
-// ---- TPage
-
-std::string TPage::EventID(std::string_view AControl) const {
-  return EventIDAfter("", AControl);
-}
-
-std::string TPage::EventIDAfter(std::string_view AMarker, std::string_view AControl) const {
-  // ExecEvent('UUID', 'TOKEN', 'FORMUUID', 'control', 'EVENTID', ...
-  std::size_t pos = AMarker.empty() ? 0 : Body.find(AMarker);
-  if (pos == std::string::npos)
-    return {};
-  while ((pos = Body.find("ExecEvent('", pos)) != std::string::npos) {
-    pos += std::strlen("ExecEvent(");
-    const std::vector<std::string> arguments = QuotedArguments(Body, pos, '\'', 5);
-    if (arguments.size() == 5 && arguments[3] == AControl)
-      return arguments[4];
-  }
-  return {};
-}
-
-std::vector<std::vector<std::string>> TPage::Calls(std::string_view AFunction) const {
-  std::vector<std::vector<std::string>> calls;
-  std::size_t pos = 0;
-  while ((pos = Body.find(AFunction, pos)) != std::string::npos) {
-    pos += AFunction.size();
-    calls.push_back(QuotedArguments(Body, pos, '\'', 16));
-  }
-  return calls;
-}
-
-std::string TPage::SocketPath() const {
-  return "/websocket/connectionparams?token=" + Token + "&facetsession=" + UUID +
-         "&channelname=FacetCallBack";
-}
+// ---- pages
 
 TPage ParsePage(std::string ABody) {
-  TPage page;
-  // The focus reporting call names the session, its token and the page form:
-  // ExecEvent("UUID", "TOKEN", "FORMUUID", "FORMUUID", "ComponentFocused", ...
-  const std::size_t focused = ABody.find("\"ComponentFocused\"");
-  const std::size_t call =
-      focused == std::string::npos ? std::string::npos : ABody.rfind("ExecEvent(", focused);
-  if (call != std::string::npos) {
-    const std::vector<std::string> arguments =
-        QuotedArguments(ABody, call + std::strlen("ExecEvent("), '"', 3);
-    if (arguments.size() == 3) {
-      page.UUID = arguments[0];
-      page.Token = arguments[1];
-      page.FormUUID = arguments[2];
-    }
-  }
-  if (page.UUID.size() != 12 || page.Token.size() != 24 || page.FormUUID.empty())
+  TPage page = wire::ReadPage(std::move(ABody));
+  if (page.UUID.empty())
     throw TLoadError(TFault::Protocol, "the page names no session (" +
-                                           std::to_string(ABody.size()) +
-                                           " bytes: " + ABody.substr(0, 200) + ")");
-  page.Body = std::move(ABody);
+                                           std::to_string(page.Body.size()) +
+                                           " bytes: " + page.Body.substr(0, 200) + ")");
   return page;
 }
 
@@ -658,11 +590,8 @@ TTask<void> TWebSocket::Connect(TEndpoint AServer, std::string APath, TDuration 
     key += i + 1 < nonce.size() ? digits[(group >> 6) & 63] : '=';
     key += i + 2 < nonce.size() ? digits[group & 63] : '=';
   }
-  const std::string request = "GET " + APath +
-                              " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(AServer.port()) +
-                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                              "Sec-WebSocket-Key: " +
-                              key + "\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  const std::string request =
+      wire::UpgradeRequest(APath, "127.0.0.1:" + std::to_string(AServer.port()), key);
   co_await asio::async_write(FSocket, asio::buffer(request),
                              asio::redirect_error(use_awaitable, error));
   if (error)
@@ -688,33 +617,19 @@ TTask<void> TWebSocket::Connect(TEndpoint AServer, std::string APath, TDuration 
 }
 
 std::string TWebSocket::MaskedFrame(std::uint8_t AFirst, std::string_view APayload) {
-  std::string frame(1, static_cast<char>(AFirst));
-  if (APayload.size() < 126) {
-    frame += static_cast<char>(0x80 | APayload.size());
-  } else if (APayload.size() <= 0xFFFF) {
-    frame += static_cast<char>(0x80 | 126);
-    frame += static_cast<char>(APayload.size() >> 8);
-    frame += static_cast<char>(APayload.size() & 0xFF);
-  } else {
-    frame += static_cast<char>(0x80 | 127);
-    for (int shift = 56; shift >= 0; shift -= 8)
-      frame += static_cast<char>((static_cast<std::uint64_t>(APayload.size()) >> shift) & 0xFF);
-  }
-  const std::uint32_t mask = static_cast<std::uint32_t>(FMask());
-  const char key[4] = {static_cast<char>(mask >> 24), static_cast<char>(mask >> 16),
-                       static_cast<char>(mask >> 8), static_cast<char>(mask)};
-  frame.append(key, 4);
-  const std::size_t start = frame.size();
-  frame.resize(start + APayload.size());
-  for (std::size_t i = 0; i < APayload.size(); ++i)
-    frame[start + i] = static_cast<char>(APayload[i] ^ key[i % 4]);
-  return frame;
+  const auto mask = static_cast<std::uint32_t>(FMask());
+  return wire::ClientFrame(AFirst, APayload,
+                           std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(mask >> 24),
+                                                       static_cast<std::uint8_t>(mask >> 16),
+                                                       static_cast<std::uint8_t>(mask >> 8),
+                                                       static_cast<std::uint8_t>(mask)});
 }
 
-TTask<void> TWebSocket::Send(std::string_view APayload, TDuration ATimeout) {
+TTask<void> TWebSocket::SendFrame(std::uint8_t AFirst, std::string_view APayload,
+                                  TDuration ATimeout) {
   if (!FSocket.is_open())
     throw TLoadError(TFault::Closed, "WebSocket send: not connected");
-  const std::string frame = MaskedFrame(0x81, APayload);
+  const std::string frame = MaskedFrame(AFirst, APayload);
   TWatch watch(FSocket, TClock::now() + ATimeout);
   std::error_code error;
   co_await asio::async_write(FSocket, asio::buffer(frame),
@@ -724,36 +639,20 @@ TTask<void> TWebSocket::Send(std::string_view APayload, TDuration ATimeout) {
 }
 
 std::optional<std::pair<std::uint8_t, std::string>> TWebSocket::TakeFrame() {
-  if (FIn.size() < 2)
+  const std::optional<wire::TFrameHead> head = wire::ReadFrameHead(FIn);
+  if (!head)
     return std::nullopt;
-  const auto first = static_cast<std::uint8_t>(FIn[0]);
-  const auto second = static_cast<std::uint8_t>(FIn[1]);
-  if ((second & 0x80) != 0)
+  if (head->Masked)
     throw TLoadError(TFault::Protocol, "a server frame is masked");
-  if ((first & 0x70) != 0)
+  if ((head->First & 0x70) != 0)
     throw TLoadError(TFault::Protocol, "a server frame has reserved bits set");
-  std::size_t header = 2;
-  std::uint64_t length = second & 0x7F;
-  if (length == 126) {
-    if (FIn.size() < 4)
-      return std::nullopt;
-    length = (static_cast<std::uint8_t>(FIn[2]) << 8) | static_cast<std::uint8_t>(FIn[3]);
-    header = 4;
-  } else if (length == 127) {
-    if (FIn.size() < 10)
-      return std::nullopt;
-    length = 0;
-    for (int i = 2; i < 10; ++i)
-      length = (length << 8) | static_cast<std::uint8_t>(FIn[static_cast<std::size_t>(i)]);
-    header = 10;
-  }
-  if (length > 64 * 1024 * 1024)
+  if (head->Length > 64 * 1024 * 1024)
     throw TLoadError(TFault::Protocol,
-                     "a server frame announces " + std::to_string(length) + " bytes");
-  if (FIn.size() < header + length)
+                     "a server frame announces " + std::to_string(head->Length) + " bytes");
+  if (FIn.size() < head->Size + head->Length)
     return std::nullopt;
-  std::pair<std::uint8_t, std::string> frame{first, FIn.substr(header, length)};
-  FIn.erase(0, header + length);
+  std::pair<std::uint8_t, std::string> frame{head->First, FIn.substr(head->Size, head->Length)};
+  FIn.erase(0, head->Size + head->Length);
   ++FFrames;
   return frame;
 }
@@ -792,7 +691,7 @@ TTask<std::string> TWebSocket::Next(TDuration ATimeout) {
                          "the server closed the WebSocket with code " + std::to_string(code));
       }
       case 0x9:
-        co_await Send(frame->second, ATimeout);
+        co_await SendFrame(0x8A, frame->second, ATimeout);
         break;
       case 0xA:
         break;
@@ -874,57 +773,6 @@ TTask<void> TWebSocket::CloseOrderly() {
   Drop();
 }
 
-// ---- messages
-
-std::string StatesParameter(const std::vector<std::pair<std::string, std::string>>& ATexts) {
-  nlohmann::json states = nlohmann::json::array();
-  for (const auto& [id, text] : ATexts)
-    states.push_back({{"id", id}, {"text", text}});
-  return "FacetComponentsStatus=" + states.dump();
-}
-
-std::string TestFormStates(const std::string& AName) {
-  const nlohmann::json states =
-      nlohmann::json::array({{{"id", "EDTNAME"}, {"text", AName}},
-                             {{"id", "CHKAGREE"}, {"checked", false}},
-                             {{"id", "CMBCOLOUR"}, {"selecteditemindex", "0"}},
-                             {{"id", "BTNREAD"}},
-                             {{"id", "BTNASK"}},
-                             {{"id", "LBLRESULT"}}});
-  return "FacetComponentsStatus=" + states.dump();
-}
-
-std::string CallBackMessage(const TPage& APage, const std::string& ACallBackID,
-                            const std::string& AParameters, bool ALockClient) {
-  const nlohmann::json message = {
-      {"type", "function"},
-      {"name", "CallBack"},
-      {"wait", false},
-      {"parameters", nlohmann::json::array({{{"UUID", APage.UUID}},
-                                            {{"Token", APage.Token}},
-                                            {{"FormUUID", APage.FormUUID}},
-                                            {{"CallBackID", ACallBackID}},
-                                            {{"Parameters", AParameters}},
-                                            {{"LockClient", ALockClient}}})}};
-  return message.dump();
-}
-
-std::string EventMessage(const TPage& APage, const std::string& AID, const std::string& AEventID,
-                         const std::string& AParameters, bool ALockClient) {
-  const nlohmann::json message = {
-      {"type", "procedure"},
-      {"name", "ExecEvent"},
-      {"wait", false},
-      {"parameters", nlohmann::json::array({{{"UUID", APage.UUID}},
-                                            {{"Token", APage.Token}},
-                                            {{"FormUUID", APage.FormUUID}},
-                                            {{"ID", AID}},
-                                            {{"EventID", AEventID}},
-                                            {{"Parameters", AParameters}},
-                                            {{"LockClient", ALockClient}}})}};
-  return message.dump();
-}
-
 // ---- TBrowser
 
 TBrowser::TBrowser(const asio::any_io_executor& AExecutor, TEndpoint AServer,
@@ -948,7 +796,7 @@ TTask<void> TBrowser::LoadPage(bool AReload, TDuration ATimeout) {
 }
 
 TTask<void> TBrowser::Connect(TDuration ATimeout) {
-  co_await Socket.Connect(Server, Page.SocketPath(), ATimeout);
+  co_await Socket.Connect(Server, SocketPath(Page), ATimeout);
   const std::string loaded = EventMessage(Page, Page.FormUUID, "AfterPageLoad", "", true);
   co_await Socket.Send(loaded, ATimeout);
   co_await Socket.WaitFor(std::string("UnLockThreadClient();"), ATimeout);

@@ -11,6 +11,8 @@
 // other threads, and the programs read their figures after the context has stopped or through
 // the context's own thread.
 
+#include "support/Wire.h"
+
 #include <asio.hpp>
 
 #include <sys/types.h>
@@ -202,23 +204,13 @@ TTask<THTTPAnswer> HTTPRequest(TEndpoint AServer, std::string AMethod, std::stri
 TTask<THTTPAnswer> HTTPGet(TEndpoint AServer, std::string APath, std::string AExtraHeaders,
                            TDuration ATimeout, asio::ip::address ALocal = {});
 
-// What a page tells its browser: the session, its token, the page form, and the event ids its
-// controls are wired with.
-struct TPage {
-  std::string UUID;
-  std::string Token;
-  std::string FormUUID;
-  std::string Body;
-  // The event id the page wires for the named control (as written in the page's script), or
-  // empty.
-  std::string EventID(std::string_view AControl) const;
-  // The same, for the first call that comes after `AMarker` in the page (a grid wires several
-  // events; the one of its row selection comes after "onCellSelect").
-  std::string EventIDAfter(std::string_view AMarker, std::string_view AControl) const;
-  // The quoted arguments of every call of `AFunction` ("FacetServer().CallBack(") in the page.
-  std::vector<std::vector<std::string>> Calls(std::string_view AFunction) const;
-  std::string SocketPath() const;
-};
+// What a page tells its browser, and the messages its script sends (support/Wire.h).
+using TPage = wire::TPage;
+using wire::CallBackMessage;
+using wire::EventMessage;
+using wire::SocketPath;
+using wire::StatesParameter;
+using wire::TestFormStates;
 
 // Reads the session and page form from a page; throws TLoadError(Protocol) when they are not
 // there.
@@ -234,7 +226,9 @@ public:
   // Connects and upgrades on `APath`.  Throws TLoadError.
   TTask<void> Connect(TEndpoint AServer, std::string APath, TDuration ATimeout);
   // Sends one masked text frame.
-  TTask<void> Send(std::string_view APayload, TDuration ATimeout);
+  TTask<void> Send(std::string_view APayload, TDuration ATimeout) {
+    return SendFrame(0x81, APayload, ATimeout);
+  }
   // The next text frame (pings are answered, pongs skipped).  A close frame, an end of stream or
   // a frame a server may not send throws.
   TTask<std::string> Next(TDuration ATimeout);
@@ -264,6 +258,8 @@ private:
   TTask<void> ReadMore(TClock::time_point ADeadline);
   std::optional<std::pair<std::uint8_t, std::string>> TakeFrame();
   std::string MaskedFrame(std::uint8_t AFirst, std::string_view APayload);
+  // Sends one masked frame with the given first byte (a pong answers a ping).
+  TTask<void> SendFrame(std::uint8_t AFirst, std::string_view APayload, TDuration ATimeout);
 
   asio::ip::tcp::socket FSocket;
   std::string FIn;
@@ -272,19 +268,6 @@ private:
 };
 
 // ---- a simulated browser
-
-// The states of controls as a page's script sends them with an event: one JSON object per
-// control, its element id and what the user typed or chose.
-std::string StatesParameter(const std::vector<std::pair<std::string, std::string>>& ATexts);
-// The states the test form's page sends with a click: every control of the form, the name
-// edit holding `AName`, the check box off and the first colour chosen.
-std::string TestFormStates(const std::string& AName);
-// A callback message as the page's script sends it.
-std::string CallBackMessage(const TPage& APage, const std::string& ACallBackID,
-                            const std::string& AParameters, bool ALockClient);
-// An event message as the page's script sends it.
-std::string EventMessage(const TPage& APage, const std::string& AID, const std::string& AEventID,
-                         const std::string& AParameters, bool ALockClient);
 
 class TBrowser {
 public:

@@ -195,7 +195,7 @@ private:
       }
       co_await Sleep(1s);
     }
-    co_await ABrowser.Socket.Connect(FSoak.Server, ABrowser.Page.SocketPath(), StepTimeout);
+    co_await ABrowser.Socket.Connect(FSoak.Server, SocketPath(ABrowser.Page), StepTimeout);
     // Events sent on the cut connection may still run, their answers coming on the new one,
     // where they cannot be told from the answers of the next events.
     FDirty = true;

@@ -1,4 +1,5 @@
 #include "bridge/Duo.Util.h"
+#include "support/NodeScript.h"
 #include "ui/ComCtrls.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
@@ -6,12 +7,6 @@
 #include "ui/StdCtrls.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 #include <memory>
 #include <string>
@@ -94,23 +89,6 @@ TEST(HTMLEncode, WritesTheFiveMarkupCharactersAsReferences) {
   EXPECT_EQ(HTMLEncode("Solicitação ${x} {{Title}} `q`"), "Solicitação ${x} {{Title}} `q`");
 }
 
-// Runs a script in node and returns what it printed.
-std::string RunNode(const std::string& script) {
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("duo_quoting_test-" + std::to_string(::getpid()) + ".js");
-  std::ofstream(path) << script;
-  std::string output;
-  FILE* pipe = popen(("node " + path.string()).c_str(), "r");
-  if (pipe == nullptr)
-    return output;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-    output.append(buffer, n);
-  pclose(pipe);
-  std::filesystem::remove(path);
-  return output;
-}
-
 // A script engine reads every quoted value back as exactly the text, and no value ends the script
 // block or the literal it stands in.
 TEST(QuotedJSString, AScriptEngineReadsBackExactlyTheText) {
@@ -145,7 +123,7 @@ TEST(QuotedJSString, AScriptEngineReadsBackExactlyTheText) {
     }
   }
   script += "process.stdout.write(got.join('\\n') + '\\n');\n";
-  EXPECT_EQ(RunNode(script), expected);
+  EXPECT_EQ(testsupport::NodeOutput(script), expected);
 }
 
 } // namespace

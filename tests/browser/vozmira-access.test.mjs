@@ -9,66 +9,22 @@
 // Needs isql-fb (Debian firebird3.0-utils).  Screenshots go to screenshots/ under the working
 // directory.  Exits with 1 naming each failure.
 
-import { execFile } from 'node:child_process';
-import { rmSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { deflateSync } from 'node:zlib';
-import { launchChromium } from './chromium.mjs';
-import { ServerProcess, within } from './serverprocess.mjs';
-import { testRun } from './testrun.mjs';
-import { navigating, serverRound, userPage, waitInteractive } from './pagesteps.mjs';
+import { logIn, navigating, serverRound, userPage } from './pagesteps.mjs';
+import { check, finishRun, isql, runPhases, show, testRun, VozmiraServer } from './testrun.mjs';
 
 const RUN_MS = 280000;
 
-const { binary, only, screenshots, folder, lockFolder } = testRun('vozmira-access.test.mjs', 'browser_vozmira_access_');
-const settingsFile = join(folder, 'settings.ini');
-const databaseFile = join(folder, 'vozmira.fdb');
+const test = testRun('vozmira-access.test.mjs', 'browser_vozmira_access_');
+const { folder, shoot } = test;
 
-function check(condition, message) {
-  if (!condition) throw new Error(message);
-}
-const show = (value) => JSON.stringify(value);
-
-// ---- the server and the database
-
-class Server {
-  async start() {
-    writeFileSync(settingsFile, '[Database]\nDatabase=vozmira.fdb\n[Duo Server Config]\nServer Port=0\n');
-    const asan = process.env.ASAN_OPTIONS ? `${process.env.ASAN_OPTIONS}:detect_leaks=0` : 'detect_leaks=0';
-    this.process = new ServerProcess(binary, [settingsFile], { ASAN_OPTIONS: asan, FIREBIRD_LOCK: lockFolder }, { webRoot: false });
-    const line = await this.process.waitForLine(/open http:\/\/localhost:\d+\/ in a browser/, 60000, 'its address');
-    this.url = `http://127.0.0.1:${/localhost:(\d+)/.exec(line)[1]}/`;
-  }
-
-  log() {
-    return this.process?.stderr ?? '';
-  }
-
-  async stop() {
-    if (!this.process) return;
-    const server = this.process;
-    this.process = null;
-    const status = await server.stop('SIGTERM', 20000);
-    this.last = server.output();
-    check(status.code === 0, `the server must end with code 0 after SIGTERM, it ended with ${status.code}/${status.signal}`);
-    const report = /(ERROR: AddressSanitizer.*|runtime error:.*)/.exec(server.stderr);
-    check(report === null, `the server reported: ${report?.[1]}`);
-  }
-}
-
-function isql(sql) {
-  const file = join(folder, 'query.sql');
-  writeFileSync(file, `SET HEADING OFF;\n${sql}\n`);
-  return new Promise((resolve, reject) => {
-    execFile('isql-fb', ['-user', 'SYSDBA', '-ch', 'UTF8', '-q', databaseFile, '-i', file],
-      { env: { ...process.env, FIREBIRD_LOCK: lockFolder }, maxBuffer: 16 * 1024 * 1024 },
-      (error, stdout, stderr) => (error ? reject(new Error(`isql-fb failed: ${error.message}\n${stderr}`)) : resolve(stdout)));
-  });
-}
+// ---- the database
 
 // The rows a query gives, each its "|"-separated fields; every selected text ends with "|END".
 async function rows(sql) {
-  const text = await isql(sql);
+  const text = await isql(test, `SET HEADING OFF;\n${sql}\n`);
   return text.split('\n').map((line) => line.trimEnd()).filter((line) => line.endsWith('|END')).map((line) => line.slice(0, -4).split('|'));
 }
 
@@ -80,21 +36,6 @@ async function newPage(browser, problems, label) {
     if (message.type() === 'error' && !/status of 401/.test(message.text())) problems.push(`${label}: console error: ${message.text()}`);
   });
   return { context, page };
-}
-
-async function shoot(page, name) {
-  await page.screenshot({ path: join(screenshots, `browser_vozmira_access_${name}.png`), fullPage: true });
-}
-
-async function login(page, server, user, password) {
-  await page.goto(server.url);
-  await waitInteractive(page);
-  await page.locator('#EDTLOGIN').fill(user);
-  await page.locator('#EDTSENHA').fill(password);
-  await navigating(page, () => page.locator('#BTNENTRAR').click());
-  check((await page.locator('#qtNovas').count()) === 1, `${user} must reach the dashboard`);
-  const named = (await page.locator('#userName').textContent()).trim();
-  check(named === user, `the page must name ${show(user)}, it names ${show(named)}`);
 }
 
 // The navigation entries a page holds, by their ids.
@@ -180,7 +121,7 @@ async function navigationOfEachLevel({ browser, server, problems }) {
   for (const { user, password, level, entries: expected } of LEVELS) {
     const { context, page } = await newPage(browser, problems, user);
     try {
-      await login(page, server, user, password);
+      await logIn(page, server.url, user, password);
       const shown = await entries(page);
       check(show(shown) === show(expected), `level ${level}: the navigation must hold ${show(expected)}, it holds ${show(shown)}`);
       await shoot(page, `navigation_${level}`);
@@ -193,7 +134,7 @@ async function navigationOfEachLevel({ browser, server, problems }) {
         }
         await askForPage(page, target);
         check((await page.locator('#qtNovas').count()) === 1, `level ${level}: ${target} asked for by hand must leave the dashboard shown`);
-        check(server.log().includes(`refused to '${user}'`), `level ${level}: the refusal of ${target} must be logged`);
+        check(server.errorOutput().includes(`refused to '${user}'`), `level ${level}: the refusal of ${target} must be logged`);
       }
     } finally {
       await context.close();
@@ -206,7 +147,7 @@ async function navigationOfEachLevel({ browser, server, problems }) {
 async function citizenRequests({ browser, server, problems }) {
   const { context, page } = await newPage(browser, problems, 'jsouza');
   try {
-    await login(page, server, 'jsouza', 'cidadao123');
+    await logIn(page, server.url, 'jsouza', 'cidadao123');
     await navigating(page, () => page.locator('#navSolicitacoes').click());
     check((await gridKeys(page, 'DBGTAREFAS', 'ID_SOLICITACAO')).length === 0, 'a citizen without requests must see an empty list');
     await navigating(page, () => page.locator('#BTNNOVO').click());
@@ -263,7 +204,7 @@ const TABLES = [
 async function referenceTables({ browser, server, problems }) {
   const { context, page } = await newPage(browser, problems, 'pelix');
   try {
-    await login(page, server, 'pelix', 'pelix');
+    await logIn(page, server.url, 'pelix', 'pelix');
     for (const t of TABLES) {
       await openFromMenu(page, t.menu, t.entry);
       await serverRound(page, () => page.locator('#BTNNOVO').click());
@@ -304,7 +245,7 @@ async function usersAndCityHall({ browser, server, problems }) {
   writeFileSync(big, Buffer.concat([png(8, 8, [0, 0, 0]), Buffer.alloc(1048577)]));
   const { context, page } = await newPage(browser, problems, 'pelix');
   try {
-    await login(page, server, 'pelix', 'pelix');
+    await logIn(page, server.url, 'pelix', 'pelix');
     await openFromMenu(page, 'navUsuariosMenu', 'navUsuarios');
     await navigating(page, () => page.locator('#BTNNOVO').click());
     check((await page.locator('#EDTSENHA').getAttribute('type')) === 'password', 'the password edit must be masked');
@@ -356,7 +297,7 @@ async function changedPasswordsLogIn({ browser, server, problems }) {
   for (const [user, password] of [['rlima', 'Rita#2026'], ['mcosta', 'Mudou#7']]) {
     const { context, page } = await newPage(browser, problems, user);
     try {
-      await login(page, server, user, password);
+      await logIn(page, server.url, user, password);
     } finally {
       await context.close();
     }
@@ -372,52 +313,30 @@ const phases = [
 ];
 
 async function run(server, failures) {
-  const browser = await launchChromium();
-  try {
-    for (const phase of phases) {
-      const chosen = phase.filter(([name]) => only === undefined || name.includes(only));
-      if (chosen.length === 0) continue;
-      await server.start();
-      const checks = [];
-      for (const [name, scenario] of chosen) {
-        const problems = [];
-        try {
-          const verify = await scenario({ browser, server, problems });
-          if (problems.length > 0) throw new Error(`the pages reported:\n  ${problems.join('\n  ')}`);
-          if (verify) checks.push([name, verify]);
-          console.log(`ok - ${name}`);
-        } catch (error) {
-          failures.push(`${name}: ${error.message}\n${error.stack.split('\n').filter((line) => line.includes('access.test')).join('\n')}`);
-          console.log(`not ok - ${name}`);
-        }
-      }
-      await server.stop();
-      for (const [name, verify] of checks) {
-        try {
-          await verify();
-        } catch (error) {
-          failures.push(`${name} (database): ${error.message}`);
-        }
+  await runPhases(test, phases, server, async (browser, chosen) => {
+    const checks = [];
+    for (const [name, scenario] of chosen) {
+      const problems = [];
+      try {
+        const verify = await scenario({ browser, server, problems });
+        if (problems.length > 0) throw new Error(`the pages reported:\n  ${problems.join('\n  ')}`);
+        if (verify) checks.push([name, verify]);
+        console.log(`ok - ${name}`);
+      } catch (error) {
+        failures.push(`${name}: ${error.message}\n${error.stack.split('\n').filter((line) => line.includes('access.test')).join('\n')}`);
+        console.log(`not ok - ${name}`);
       }
     }
-  } finally {
-    await browser.close();
-  }
+    await server.stop();
+    for (const [name, verify] of checks) {
+      try {
+        await verify();
+      } catch (error) {
+        failures.push(`${name} (database): ${error.message}`);
+      }
+    }
+  });
 }
 
-const server = new Server();
-const failures = [];
-try {
-  await within(RUN_MS, run(server, failures), 'the browser test did not finish');
-} catch (error) {
-  failures.push(error.message);
-} finally {
-  await server.stop().catch((error) => failures.push(error.message));
-}
-rmSync(folder, { recursive: true, force: true });
-if (failures.length > 0) {
-  console.error(`FAILED:\n${failures.map((failure) => `- ${failure}`).join('\n')}\n${server.last ?? ''}`);
-  process.exit(1);
-}
-console.log('all Vozmira access scenarios passed');
-process.exit(0);
+const server = new VozmiraServer(test);
+await finishRun(test, server, RUN_MS, (failures) => run(server, failures), 'all Vozmira access scenarios passed');

@@ -15,74 +15,20 @@
 //
 // Needs isql-fb (Debian firebird3.0-utils) to read the database.
 
-import { execFile } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';
-import { rmSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import { join } from 'node:path';
-import { launchChromium } from './chromium.mjs';
-import { ServerProcess, within } from './serverprocess.mjs';
-import { testRun } from './testrun.mjs';
-import { countUnlocks } from './unlocks.mjs';
+import { expectWorkingPage, logIn, navigating, openLogin, serverRound, STEP_MS, userPage, waitInteractive } from './pagesteps.mjs';
+import { within } from './serverprocess.mjs';
+import { check, finishRun, isql, runPhases, show, testRun, VozmiraServer } from './testrun.mjs';
 
-const STEP_MS = 20000; // any single wait in a page
 const RUN_MS = 270000; // the whole run
 const PER_PAGE = 10; // rows per page of the request list
 
-const { binary, only, screenshots, folder, lockFolder } = testRun('vozmira.test.mjs', 'browser_vozmira_');
-const settingsFile = join(folder, 'settings.ini');
-const databaseFile = join(folder, 'vozmira.fdb');
-
-function check(condition, message) {
-  if (!condition) throw new Error(message);
-}
+const test = testRun('vozmira.test.mjs', 'browser_vozmira_');
+const { screenshots, shoot } = test;
 
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
-const show = (value) => JSON.stringify(value);
-
-// ---- the server process
-
-// The web program on the run's settings file.  The settings are written before every start:
-// the server writes the port it took back into them, and each start must pick a free one.
-class VozmiraServer {
-  constructor() {
-    this.log = '';
-    this.process = null;
-  }
-
-  async start() {
-    writeFileSync(settingsFile, '[Database]\nDatabase=vozmira.fdb\n[Duo Server Config]\nServer Port=0\n');
-    const asan = process.env.ASAN_OPTIONS ? `${process.env.ASAN_OPTIONS}:detect_leaks=0` : 'detect_leaks=0';
-    this.process = new ServerProcess(binary, [settingsFile], { ASAN_OPTIONS: asan, FIREBIRD_LOCK: lockFolder }, { webRoot: false });
-    const line = await this.process.waitForLine(/open http:\/\/localhost:\d+\/ in a browser/, 60000, 'its address');
-    this.port = Number(/localhost:(\d+)/.exec(line)[1]);
-    this.url = `http://127.0.0.1:${this.port}/`;
-  }
-
-  // SIGTERM, then the exit status (0 expected) and no sanitizer report in what it printed.
-  async stop() {
-    if (this.process === null) return;
-    const server = this.process;
-    this.process = null;
-    let status;
-    try {
-      status = await server.stop('SIGTERM', 20000);
-    } finally {
-      this.log += `--- server run on port ${this.port}\n${server.output()}`;
-    }
-    check(status.code === 0, `the server must end with code 0 after SIGTERM, it ended with code ${status.code}, signal ${status.signal}`);
-    const report = /(ERROR: AddressSanitizer.*|runtime error:.*|ERROR: LeakSanitizer.*)/.exec(server.stderr);
-    check(report === null, `the server reported: ${report?.[1]}`);
-  }
-
-  async dispose() {
-    try {
-      await this.stop();
-    } catch {
-      // Reported by the scenario that stopped it; the process is gone either way.
-    }
-  }
-}
 
 // ---- the database, read with the Firebird command-line client while no server runs
 
@@ -107,25 +53,9 @@ SELECT 'USU|' || ID_USUARIO || '|' || LOGIN_USUARIO || '|END' FROM USUARIO ORDER
 SELECT 'PREF|' || ID_PREFEITURA || '|' || COALESCE(NOME_PREFEITURA, '') || '|END' FROM PREFEITURA ORDER BY ID_PREFEITURA;
 `;
 
-function isql(script) {
-  const file = join(folder, 'query.sql');
-  writeFileSync(file, script);
-  return new Promise((resolve, reject) => {
-    execFile(
-      'isql-fb',
-      ['-user', 'SYSDBA', '-ch', 'UTF8', '-q', databaseFile, '-i', file],
-      { env: { ...process.env, FIREBIRD_LOCK: lockFolder }, maxBuffer: 16 * 1024 * 1024 },
-      (error, stdout, stderr) => {
-        if (error) reject(new Error(`isql-fb failed (is firebird3.0-utils installed?): ${error.message}\n${stderr}`));
-        else resolve(stdout);
-      },
-    );
-  });
-}
-
 // Everything the scenarios compare against, as the database holds it.
 async function readDatabase() {
-  const text = await isql(SNAPSHOT_SQL);
+  const text = await isql(test, SNAPSHOT_SQL);
   const db = { requests: [], counts: null, typeCounts: [], statuses: [], types: [], units: [], users: {}, cityHalls: [] };
   for (const raw of text.split('\n')) {
     const line = raw.trimEnd();
@@ -249,32 +179,28 @@ class PageWatch {
     }
   }
 
-  note(text) {
+  // A problem a page reported, unless a step expects it.
+  push(text) {
     if (this.allowed.some((pattern) => pattern.test(text))) return;
     this.problems.push(text);
   }
 
   watch(page, label) {
     page.on('console', (message) => {
-      if (message.type() === 'error') this.note(`${label}: console error: ${message.text()}`);
-    });
-    page.on('pageerror', (error) => this.note(`${label}: page error: ${error.message}`));
-    page.on('dialog', (dialog) => {
-      this.note(`${label}: native dialog (${dialog.type()}): ${dialog.message()}`);
-      dialog.dismiss().catch(() => {});
+      if (message.type() === 'error') this.push(`${label}: console error: ${message.text()}`);
     });
     page.on('requestfailed', (request) => {
       // The reconnect probe is a HEAD request whose status is all the script reads; Chromium
       // reports it as aborted once the script has its answer.
       if (request.method() === 'HEAD' && request.url().includes('/reconnect?') && request.failure()?.errorText === 'net::ERR_ABORTED') return;
-      this.note(`${label}: request failed: ${request.method()} ${request.url()} ${request.failure()?.errorText ?? ''}`);
+      this.push(`${label}: request failed: ${request.method()} ${request.url()} ${request.failure()?.errorText ?? ''}`);
     });
     page.on('response', (response) => {
-      if (response.status() >= 400) this.note(`${label}: ${response.status()} for ${response.request().method()} ${response.url()}`);
+      if (response.status() >= 400) this.push(`${label}: ${response.status()} for ${response.request().method()} ${response.url()}`);
     });
     // A markup injection that worked would fetch its image.
     page.on('request', (request) => {
-      if (/\/x$/.test(new URL(request.url()).pathname)) this.note(`${label}: the page asked for ${request.url()}`);
+      if (/\/x$/.test(new URL(request.url()).pathname)) this.push(`${label}: the page asked for ${request.url()}`);
     });
   }
 
@@ -292,10 +218,7 @@ const watchOf = new WeakMap();
 
 // A browser of its own (a context) for one user of a scenario, whose problems go to `watch`.
 async function userBrowser(browser, watch, label) {
-  const context = await browser.newContext({ locale: 'pt-BR' });
-  await context.addInitScript(countUnlocks);
-  const page = await context.newPage();
-  page.setDefaultTimeout(STEP_MS);
+  const { context, page } = await userPage(browser, watch, label);
   watch.watch(page, label);
   watchOf.set(page, watch);
   // The socket messages, the page loads with the session cookies they carried, and the reconnect
@@ -319,61 +242,8 @@ async function userBrowser(browser, watch, label) {
   return { context, page, label, traffic };
 }
 
-// No grid of the page is loading its rows (a person waits for them before the next step).
-function gridsIdle() {
-  return [...document.querySelectorAll('table.ui-jqgrid-btable')].every((table) => !table.grid || !table.grid.hDiv.loading);
-}
-
-// The page is usable: its socket is open, the server has handled the page-loaded event and
-// taken the loader away again, and its grids have their rows.
-async function waitInteractive(page) {
-  await page.waitForFunction(
-    (idle) => {
-      const loader = document.getElementById('duo-loader');
-      return (
-        window.vpageloadcomplete === true &&
-        window.facetws !== null &&
-        window.facetws.readyState === WebSocket.OPEN &&
-        loader !== null &&
-        getComputedStyle(loader).display === 'none' &&
-        (0, eval)(`(${idle})`)()
-      );
-    },
-    gridsIdle.toString(),
-    { timeout: STEP_MS },
-  );
-}
-
-// Runs `action`, which makes the server show another page (a reload it asks for), and waits
-// for the new page to be usable.
-async function navigating(page, action) {
-  const loaded = page.waitForEvent('load', { timeout: STEP_MS });
-  await action();
-  await loaded;
-  await waitInteractive(page);
-}
-
-// Runs `action`, which sends an event the page waits for, and waits for the server's unlock
-// and, unless `settle` is false, for the grids the event made load their rows again.
-async function serverRound(page, action, { settle = true } = {}) {
-  const before = await page.evaluate(() => window.vozmiraUnlocks);
-  await action();
-  await page.waitForFunction(
-    ([count, idle]) =>
-      window.vozmiraUnlocks > count &&
-      getComputedStyle(document.getElementById('duo-loader')).display === 'none' &&
-      (idle === null || (0, eval)(`(${idle})`)()),
-    [before, settle ? gridsIdle.toString() : null],
-    { timeout: STEP_MS },
-  );
-}
-
 async function session(page) {
   return page.evaluate(() => ({ uuid: connectionInfo.facetsession, token: connectionInfo.token, form: window.duoFormUUID }));
-}
-
-async function shoot(page, name) {
-  await page.screenshot({ path: join(screenshots, `browser_vozmira_${name}.png`), fullPage: true });
 }
 
 // A SweetAlert2 message dialog with `text` is shown; it is answered with its first button.
@@ -396,28 +266,6 @@ async function fillAfterDialog(page, selector, value) {
     if ((await field.inputValue()) === value) return;
   }
   check(false, `${selector} does not take ${show(value)}`);
-}
-
-async function openLogin(page, server) {
-  await page.goto(server.url);
-  await waitInteractive(page);
-  check((await page.locator('#EDTLOGIN').count()) === 1, 'the first page must be the login page');
-}
-
-async function login(page, server, user, password = user) {
-  await openLogin(page, server);
-  await page.locator('#EDTLOGIN').fill(user);
-  await page.locator('#EDTSENHA').fill(password);
-  await navigating(page, () => page.locator('#BTNENTRAR').click());
-  await expectWorkingPage(page, user, 'dashboard');
-}
-
-// A working page of `user`: the office's template naming the user, and the page's own control.
-async function expectWorkingPage(page, user, which) {
-  const marker = { dashboard: '#qtNovas', list: '#DBGTAREFAS', form: '#DBEDESCRICAO' }[which];
-  check((await page.locator(marker).count()) === 1, `the ${which} page must be shown (${marker} missing) at ${page.url()}`);
-  const name = (await page.locator('#userName').textContent()).trim();
-  check(name === user, `the page must name the user ${show(user)}, it names ${show(name)}`);
 }
 
 // The menu's "Sair": the session ends, its socket with it; the page asks the server whether the
@@ -681,7 +529,7 @@ async function gridData(server, gridURL) {
 // "pelix"/"pelix" reaches the dashboard, whose counts and grids are those of the database.
 async function loginAndDashboard({ server, db, newUser }) {
   const { page, traffic } = await newUser('login');
-  await openLogin(page, server);
+  await openLogin(page, server.url);
   const refusals = [
     { user: 'pelix', password: 'errada', message: 'Usuário ou Senha não confere!' },
     { user: 'brud', password: 'pelix', message: 'Usuário ou Senha não confere!' },
@@ -764,7 +612,7 @@ async function loginAndDashboard({ server, db, newUser }) {
 // text, both at once too.
 async function listFiltersAndPages({ server, db, newUser }) {
   const { page } = await newUser('list');
-  await login(page, server, 'pelix');
+  await logIn(page, server.url, 'pelix', 'pelix');
   await goToList(page);
   const grid = 'DBGTAREFAS';
   const all = db.requests;
@@ -859,7 +707,7 @@ async function listFiltersAndPages({ server, db, newUser }) {
 // of one request; "Cancelar" and leaving without saving store nothing.
 async function alterSaveCancel({ server, db, newUser }) {
   const { page } = await newUser('alter');
-  await login(page, server, 'pelix');
+  await logIn(page, server.url, 'pelix', 'pelix');
   await goToList(page);
   const grid = 'DBGTAREFAS';
   const status = (name) => db.statuses.find((s) => s.name === name);
@@ -966,7 +814,7 @@ async function newRequests({ server, db, newUser }) {
   // Both at once.
   await Promise.all(cases.map(async ({ user, fields }) => {
     const { page } = await newUser(`new ${user}`);
-    await login(page, server, user);
+    await logIn(page, server.url, user, user);
     await goToList(page);
     const { id } = await createRequest(page, fields);
     await shoot(page, `new_${user}`);
@@ -1014,7 +862,7 @@ async function typedMarkupStaysText({ server, db, newUser }) {
     check(images === 0, `${where}: the description must not become an image element`);
   };
 
-  await login(page, server, 'pelix');
+  await logIn(page, server.url, 'pelix', 'pelix');
   await goToList(page);
   const { id } = await createRequest(page, { text, type: 'Denúncia', unit: 'Departamento de Trânsito', status: 'Aberta' });
   await expectInert('the form after "Salvar"');
@@ -1064,7 +912,7 @@ async function typedMarkupStaysText({ server, db, newUser }) {
 async function twoUsersAtOnce({ server, db, newUser }) {
   const users = await Promise.all([newUser('pelix'), newUser('brud')]);
   const [a, b] = users;
-  await Promise.all([login(a.page, server, 'pelix'), login(b.page, server, 'brud')]);
+  await Promise.all([logIn(a.page, server.url, 'pelix', 'pelix'), logIn(b.page, server.url, 'brud', 'brud')]);
   check((await session(a.page)).uuid !== (await session(b.page)).uuid, 'the two users must have two sessions');
   await Promise.all([goToList(a.page), goToList(b.page)]);
   const grid = 'DBGTAREFAS';
@@ -1134,7 +982,7 @@ async function twoUsersAtOnce({ server, db, newUser }) {
 // after "Sair" the old session's token opens nothing.
 async function reloadAndLeave({ server, db, newUser }) {
   const { page } = await newUser('reload');
-  await login(page, server, 'pelix');
+  await logIn(page, server.url, 'pelix', 'pelix');
   const atLogin = await session(page);
   await goToList(page);
   check((await session(page)).uuid === atLogin.uuid, 'moving between pages keeps the session');
@@ -1170,7 +1018,7 @@ async function reloadAndLeave({ server, db, newUser }) {
     console.log(`note - reload and leave: a plain reload starts a new session on the login page; the old session's reconnect probe then answers ${oldStatus}`);
   }
   await shoot(page, 'reload_plain');
-  if (onLogin) await login(page, server, 'pelix');
+  if (onLogin) await logIn(page, server.url, 'pelix', 'pelix');
   else await goToDashboard(page);
 
   // "Sair", with positive controls for everything that must then be refused.
@@ -1212,7 +1060,7 @@ async function reloadAndLeave({ server, db, newUser }) {
 // way the form shows dates is saved.
 async function typedValuesSavedOrRefused({ server, db, newUser }) {
   const { page } = await newUser('refusals');
-  await login(page, server, 'pelix');
+  await logIn(page, server.url, 'pelix', 'pelix');
   await goToList(page);
   const cases = [
     {
@@ -1357,64 +1205,39 @@ async function run(server, failures) {
   await server.start();
   await server.stop();
   let db = await readDatabase();
-  const browser = await launchChromium();
-  try {
-    for (const phase of phases) {
-      const chosen = phase.filter(([name]) => only === undefined || name.includes(only));
-      if (chosen.length === 0) continue;
-      await server.start();
-      const outcomes = [];
-      for (const [name, scenario] of chosen) outcomes.push(await runScenario(browser, server, db, name, scenario, failures));
-      const names = chosen.map(([name]) => name).join(', ');
-      let after = db;
+  await runPhases(test, phases, server, async (browser, chosen) => {
+    const outcomes = [];
+    for (const [name, scenario] of chosen) outcomes.push(await runScenario(browser, server, db, name, scenario, failures));
+    const names = chosen.map(([name]) => name).join(', ');
+    let after = db;
+    try {
+      await server.stop();
+      after = await readDatabase();
+    } catch (error) {
+      failures.push(`${names}: ${error.message}`);
+    }
+    const claimed = new Set();
+    for (const { name, result } of outcomes) {
+      for (const id of result?.claims ?? []) claimed.add(id);
       try {
-        await server.stop();
-        after = await readDatabase();
+        if (result?.verify && after !== db) result.verify(after);
       } catch (error) {
-        failures.push(`${names}: ${error.message}`);
-      }
-      const claimed = new Set();
-      for (const { name, result } of outcomes) {
-        for (const id of result?.claims ?? []) claimed.add(id);
-        try {
-          if (result?.verify && after !== db) result.verify(after);
-        } catch (error) {
-          failures.push(`${name}: ${error.message}`);
-        }
-      }
-      // A failed scenario claims nothing, but what it may have changed is not held against the others.
-      if (outcomes.every(({ result }) => result !== null) && after !== db) {
-        const { changed, added, removed } = differences(db, after);
-        const unclaimed = [...changed.map((c) => c.after), ...added, ...removed].filter((r) => !claimed.has(r.id));
-        if (unclaimed.length > 0) failures.push(`${names}: requests no scenario changed must stay as they were: ${show(unclaimed)}`);
-      }
-      db = after;
-      for (const { name, ms } of outcomes) {
-        const failed = failures.some((failure) => failure.startsWith(`${name}:`) || failure.startsWith(`${names}:`));
-        console.log(`${failed ? 'not ok' : 'ok'} - ${name} (${ms} ms)`);
+        failures.push(`${name}: ${error.message}`);
       }
     }
-  } finally {
-    await browser.close();
-  }
+    // A failed scenario claims nothing, but what it may have changed is not held against the others.
+    if (outcomes.every(({ result }) => result !== null) && after !== db) {
+      const { changed, added, removed } = differences(db, after);
+      const unclaimed = [...changed.map((c) => c.after), ...added, ...removed].filter((r) => !claimed.has(r.id));
+      if (unclaimed.length > 0) failures.push(`${names}: requests no scenario changed must stay as they were: ${show(unclaimed)}`);
+    }
+    db = after;
+    for (const { name, ms } of outcomes) {
+      const failed = failures.some((failure) => failure.startsWith(`${name}:`) || failure.startsWith(`${names}:`));
+      console.log(`${failed ? 'not ok' : 'ok'} - ${name} (${ms} ms)`);
+    }
+  });
 }
 
-const server = new VozmiraServer();
-const failures = [];
-const began = Date.now();
-try {
-  await within(RUN_MS, run(server, failures), 'the browser test did not finish');
-} catch (error) {
-  failures.push(error.message);
-} finally {
-  await server.dispose();
-}
-if (failures.length > 0) {
-  console.error(`FAILED:\n${failures.map((failure) => `- ${failure}`).join('\n')}`);
-  console.error(server.log);
-  rmSync(folder, { recursive: true, force: true });
-  process.exit(1);
-}
-rmSync(folder, { recursive: true, force: true });
-console.log(`all Vozmira browser scenarios passed (${Date.now() - began} ms)`);
-process.exit(0);
+const server = new VozmiraServer(test);
+await finishRun(test, server, RUN_MS, (failures) => run(server, failures), 'all Vozmira browser scenarios passed');

@@ -4,26 +4,14 @@
 
 #include "runtime/Strings.h"
 #include "runtime/TextSearch.h"
+#include "support/NodeScript.h"
 
-#include <cstdio>
 #include <fstream>
 
 namespace {
 
 using namespace gridtest;
-
-// Runs a script in node and returns what it printed; the script's own errors fail the test.
-std::string RunNode(const std::string& Script, const testdb::TTempFolder& Folder) {
-  const auto file = Folder.Path() / "script.js";
-  std::ofstream(file, std::ios::binary) << Script;
-  FILE* pipe = popen(("node " + file.string() + " 2>&1").c_str(), "r");
-  std::string output;
-  char buffer[4096];
-  while (size_t read = fread(buffer, 1, sizeof buffer, pipe))
-    output.append(buffer, read);
-  EXPECT_EQ(pclose(pipe), 0) << output;
-  return output;
-}
+using testsupport::NodeOutput;
 
 std::unique_ptr<TStringList> Params(const std::string& Text) {
   auto params = std::make_unique<TStringList>();
@@ -209,7 +197,7 @@ TEST_F(GridTest, ColumnModelRunsInTheBrowserShowingDataAsText) {
       "console.log(m[1].classes);\n"
       "console.log(m[1].formatter(null, {}, row));\n"
       "console.log(m[2].formatter(null, {}, row));\n";
-  EXPECT_EQ(RunNode(script, Folder),
+  EXPECT_EQ(NodeOutput(script),
             "3\n"
             "CellEditable wide strong\n"
             "&lt;img src=x onerror=alert(1)&gt;&amp;{{Title}}\n"
@@ -259,8 +247,9 @@ TEST_F(GridTest, PageScriptIsValidAndCarriesTheGridsSettings) {
 
   const size_t begin = html.find("<script type=\"text/javascript\">") + 31;
   const size_t end = html.rfind("</script>");
-  RunNode("function $() {}\n" + html.substr(begin, end - begin) + "\nconsole.log('parsed');",
-          Folder);
+  EXPECT_EQ(NodeOutput("function $() {}\n" + html.substr(begin, end - begin) +
+                       "\nconsole.log('parsed');"),
+            "parsed\n");
 }
 
 // The whole HTML and script of a grid, byte for byte, against recorded pages: one per branch of

@@ -22,11 +22,8 @@
 #include "render/Facet.Memo.h"
 #include "runtime/StrUtils.h"
 #include "runtime/Strings.h"
+#include "support/NodeScript.h"
 
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 
 namespace {
@@ -59,31 +56,19 @@ std::string Between(const std::string& HTML, const std::string& Before, const st
 // Runs the statements in node with a document whose elements record what is assigned to them;
 // returns the elements as JSON, keyed by id or selector.
 TJSON RunInScriptEngine(const std::vector<std::string>& Statements) {
-  const auto file = std::filesystem::temp_directory_path() /
-                    ("vozmira-statements-" + std::to_string(::getpid()) + ".js");
-  {
-    std::ofstream script(file, std::ios::binary);
-    script
-        << "const els = {};\n"
-           "function el(id) { return els[id] = els[id] || { classList: { add() {}, remove() {} },\n"
-           "  setAttribute(k, v) { this['attr_' + k] = v; } }; }\n"
-           "const document = { getElementById: el, querySelector: el };\n"
-           "function $() { return { inputmask() {} }; }\n";
-    for (const std::string& statement : Statements)
-      script << statement << "\n";
-    script << "process.stdout.write(JSON.stringify(els));\n";
-  }
-  std::string output;
-  FILE* pipe = popen(("node " + file.string() + " 2>&1").c_str(), "r");
-  std::array<char, 4096> buffer{};
-  size_t read = 0;
-  while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    output.append(buffer.data(), read);
-  const int status = pclose(pipe);
-  std::filesystem::remove(file);
-  if (status != 0)
-    throw std::runtime_error("the statements do not run: " + output);
-  return TJSON::parse(output);
+  std::string script =
+      "const els = {};\n"
+      "function el(id) { return els[id] = els[id] || { classList: { add() {}, remove() {} },\n"
+      "  setAttribute(k, v) { this['attr_' + k] = v; } }; }\n"
+      "const document = { getElementById: el, querySelector: el };\n"
+      "function $() { return { inputmask() {} }; }\n";
+  for (const std::string& statement : Statements)
+    script += statement + "\n";
+  script += "process.stdout.write(JSON.stringify(els));\n";
+  const testsupport::TNodeRun run = testsupport::RunNode(script);
+  if (run.ExitCode != 0)
+    throw std::runtime_error("the statements do not run: " + run.Errors);
+  return TJSON::parse(run.Output);
 }
 
 class HostileValuesTest : public PageTest {

@@ -16,6 +16,7 @@
 #include <latch>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -32,15 +33,6 @@ protected:
     Session = Server.SessionByUUID(Page.UUID);
   }
 
-  // The control states the page's script would send with an event.
-  static std::string States(const std::string& AName, bool AChecked, const std::string& AIndex) {
-    const TJSON states = TJSON::array({{{"id", "EDTNAME"}, {"text", AName}},
-                                       {{"id", "CHKAGREE"}, {"checked", AChecked}},
-                                       {{"id", "CMBCOLOUR"}, {"selecteditemindex", AIndex}},
-                                       {{"id", "BTNREAD"}},
-                                       {{"id", "LBLRESULT"}}});
-    return "FacetComponentsStatus=" + states.dump();
-  }
   void Click(const std::string& AControl, const std::string& AParameters, bool ALock = true) {
     Socket.SendText(EventMessage(Page, AControl, Page.EventID(AControl), AParameters, ALock));
   }
@@ -65,7 +57,7 @@ protected:
 
 TEST_F(ServerEventsTest, AClickTakesThePagesStatesRunsItsHandlerAndPushesTheChange) {
   // "&", "=" and quotes inside a typed value reach the control whole.
-  Click("btnRead", States("Rua A & B = \"C\"", true, "2"));
+  Click("btnRead", TestFormStates("Rua A & B = \"C\"", true, "2"));
   const std::optional<std::string> update = Socket.WaitForText("LBLRESULT");
   ASSERT_TRUE(update);
   // The page's change and the lift of the client lock leave as one message, the change first, so
@@ -84,7 +76,7 @@ TEST_F(ServerEventsTest, AfterAReconnectTheAnswersGoToTheNewSocketWhileTheOldOne
   TClient again(Port);
   ASSERT_TRUE(again.Handshake(SocketPath(Page)));
   again.SendText(EventMessage(Page, "btnRead", Page.EventID("btnRead"),
-                              States("after the cut", false, "1"), true));
+                              TestFormStates("after the cut", false, "1"), true));
   const std::optional<std::string> update = again.WaitForText("LBLRESULT");
   ASSERT_TRUE(update);
   EXPECT_THAT(*update, HasSubstr("after the cut|off|Red"));
@@ -108,7 +100,7 @@ TEST_F(ServerEventsTest, ASessionWhoseWorkEndedIsToldSoAsItsOwnFormCode) {
       changed.notify_all();
     };
   });
-  Click("btnRead", States("idle after this", true, "1"));
+  Click("btnRead", TestFormStates("idle after this", true, "1"));
   {
     std::unique_lock guard(lock);
     EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] {
@@ -120,14 +112,14 @@ TEST_F(ServerEventsTest, ASessionWhoseWorkEndedIsToldSoAsItsOwnFormCode) {
 
 TEST_F(ServerEventsTest, EventsOfDisabledOrHiddenControlsDoNotRunTheirHandler) {
   InSession([&] { Form().btnRead->SetEnabled(false); });
-  Click("btnRead", States("typed", true, "1"));
+  Click("btnRead", TestFormStates("typed", true, "1"));
   EXPECT_TRUE(Socket.WaitForText("UnLockThreadClient();"));
   EXPECT_EQ(Result(), "nothing yet");
   InSession([&] {
     Form().btnRead->SetEnabled(true);
     Form().btnRead->SetVisible(false);
   });
-  Click("btnRead", States("typed", true, "1"));
+  Click("btnRead", TestFormStates("typed", true, "1"));
   EXPECT_TRUE(Socket.WaitForText("UnLockThreadClient();"));
   EXPECT_EQ(Result(), "nothing yet");
   // A disabled control's state is not taken either.
@@ -135,7 +127,7 @@ TEST_F(ServerEventsTest, EventsOfDisabledOrHiddenControlsDoNotRunTheirHandler) {
     Form().btnRead->SetVisible(true);
     Form().edtName->SetEnabled(false);
   });
-  Click("btnRead", States("not taken", false, "3"));
+  Click("btnRead", TestFormStates("not taken", false, "3"));
   EXPECT_TRUE(Socket.WaitForText("UnLockThreadClient();"));
   EXPECT_EQ(Result(), "typed|off|Blue");
   // Nor does focus move to it (a grid's selection takes the same way: nothing before the check).
@@ -162,13 +154,13 @@ TEST_F(ServerEventsTest, MessagesThatFailACheckAreIgnoredAndLeaveTheClientLocked
   TPageInfo wrong = Page;
   wrong.Token = std::string(24, 'Z');
   Socket.SendText(EventMessage(wrong, "btnRead", Page.EventID("btnRead"),
-                               States("wrong token", true, "1"), true));
+                               TestFormStates("wrong token", true, "1"), true));
   Socket.SendText(
-      EventMessage(Page, "btnRead", "NOSUCHEVENT", States("no event", true, "1"), true));
+      EventMessage(Page, "btnRead", "NOSUCHEVENT", TestFormStates("no event", true, "1"), true));
   Socket.SendText("not json at all");
   Socket.SendText(R"({"type":"procedure","name":"ExecEvent","parameters":[{"UUID":"x"}]})");
   // The next good event's answer is the first thing the browser hears.
-  Click("btnRead", States("good", false, "1"));
+  Click("btnRead", TestFormStates("good", false, "1"));
   const auto frame = Socket.ReadFrame();
   ASSERT_TRUE(frame);
   EXPECT_THAT(frame->second, HasSubstr("good|off|Red"));
@@ -203,16 +195,9 @@ TEST_F(ServerEventsTest, ACallbackRunsOnlyForThePageThatRegisteredIt) {
   });
   ASSERT_NE(firstID, secondID);
   const auto callback = [&](const std::string& formUUID, const std::string& callID, bool lock) {
-    const TJSON message = {{"type", "function"},
-                           {"name", "CallBack"},
-                           {"wait", false},
-                           {"parameters", TJSON::array({{{"UUID", Page.UUID}},
-                                                        {{"Token", Page.Token}},
-                                                        {{"FormUUID", formUUID}},
-                                                        {{"CallBackID", callID}},
-                                                        {{"Parameters", "x=1"}},
-                                                        {{"LockClient", lock}}})}};
-    Socket.SendText(message.dump());
+    TPageInfo form = Page;
+    form.FormUUID = formUUID;
+    Socket.SendText(CallBackMessage(form, callID, "x=1", lock));
   };
   callback(Page.FormUUID, firstID, false);
   callback(secondForm, firstID, false);
@@ -255,7 +240,7 @@ TEST_F(ServerEventsTest, AMessageDialogWaitsForTheBrowsersAnswerWithoutHoldingTh
   ASSERT_EQ(options["buttons"].size(), 2U);
   const int yes = options["buttons"][0]["result"].get<int>();
   // While the dialog waits, the session's other events still run.
-  Click("btnRead", States("meanwhile", false, "1"));
+  Click("btnRead", TestFormStates("meanwhile", false, "1"));
   EXPECT_TRUE(Socket.WaitForText("meanwhile|off|Red"));
   Socket.SendText(EventMessage(Page, Page.FormUUID, "MessageDlgResponse",
                                "result=" + std::to_string(yes) + "&identify=", false));
@@ -349,7 +334,7 @@ TEST_F(ServerEventsTest, TheMessageLogNamesAnEventButNeverThePasswordItCarries) 
   TClient socket(Port);
   ASSERT_TRUE(socket.Handshake(SocketPath(Page)));
   socket.SendText(EventMessage(Page, "btnRead", Page.EventID("btnRead"),
-                               States("segredo-123", true, "1"), true));
+                               TestFormStates("segredo-123", true, "1"), true));
   EXPECT_TRUE(socket.WaitForText("UnLockThreadClient();"));
   EXPECT_EQ(Result(), "segredo-123|on|Red");
   Server.StopServer();

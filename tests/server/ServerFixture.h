@@ -23,27 +23,17 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 
 namespace servertest {
 
-// What a page tells its browser: the session, its token and the page form, and the event ids of
-// its controls.
-struct TPageInfo {
-  std::string UUID;
-  std::string Token;
-  std::string FormUUID;
-  std::string Body;
-  // The event id of the first event the page wires for the named control.
-  std::string EventID(const std::string& AControlName) const {
-    const std::regex call("ExecEvent\\('[^']*', '[^']*', '[^']*', '" + AControlName +
-                          "', '([^']*)'");
-    std::smatch match;
-    return std::regex_search(Body, match, call) ? match[1].str() : std::string();
-  }
-};
+// What a page tells its browser, and the messages its script sends.
+using TPageInfo = wire::TPage;
+using wire::CallBackMessage;
+using wire::EventMessage;
+using wire::SocketPath;
+using wire::TestFormStates;
 
 class ServerTest : public ::testing::Test {
 protected:
@@ -102,38 +92,7 @@ protected:
   }
   // Opens the page: a new session, and what its page tells the browser.
   TPageInfo OpenPage(const std::string& AHeaders = "", const char* AFrom = nullptr) {
-    TPageInfo page;
-    page.Body = Get("/", AHeaders, std::chrono::seconds(10), AFrom);
-    std::smatch match;
-    const std::regex connection(
-        R"re(ExecEvent\("([0-9A-Za-z]{12})", "([0-9A-Za-z]{24})", "([^"]+)", "[^"]+", "ComponentFocused")re");
-    if (std::regex_search(page.Body, match, connection)) {
-      page.UUID = match[1];
-      page.Token = match[2];
-      page.FormUUID = match[3];
-    }
-    return page;
-  }
-  std::string SocketPath(const TPageInfo& APage) const {
-    return "/websocket/connectionparams?token=" + APage.Token + "&facetsession=" + APage.UUID +
-           "&channelname=FacetCallBack";
-  }
-  // An event message as the page's script sends it.
-  static std::string EventMessage(const TPageInfo& APage, const std::string& AID,
-                                  const std::string& AEventID, const std::string& AParameters,
-                                  bool ALock = false, const std::string& AName = "ExecEvent",
-                                  const std::string& AType = "procedure") {
-    TJSON message = {{"type", AType},
-                     {"name", AName},
-                     {"wait", AName == "GetFromEvent"},
-                     {"parameters", TJSON::array({{{"UUID", APage.UUID}},
-                                                  {{"Token", APage.Token}},
-                                                  {{"FormUUID", APage.FormUUID}},
-                                                  {{"ID", AID}},
-                                                  {{"EventID", AEventID}},
-                                                  {{"Parameters", AParameters}},
-                                                  {{"LockClient", ALock}}})}};
-    return message.dump();
+    return wire::ReadPage(Get("/", AHeaders, std::chrono::seconds(10), AFrom));
   }
 
   std::filesystem::path Root;

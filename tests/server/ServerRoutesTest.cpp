@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <regex>
 
 using namespace servertest;
 using ::testing::ElementsAre;
@@ -583,16 +584,7 @@ TEST_F(ServerTest, EachRequestOfASessionRenewsItsExpiryAndAWrongTokenDoesNot) {
                    std::to_string(body.size()) + "\r\n\r\n" + body);
   };
   const auto callback = [&] {
-    const TJSON message = {{"type", "function"},
-                           {"name", "CallBack"},
-                           {"wait", false},
-                           {"parameters", TJSON::array({{{"UUID", page.UUID}},
-                                                        {{"Token", page.Token}},
-                                                        {{"FormUUID", page.FormUUID}},
-                                                        {{"CallBackID", callID}},
-                                                        {{"Parameters", ""}},
-                                                        {{"LockClient", true}}})}};
-    socket.SendText(message.dump());
+    socket.SendText(CallBackMessage(page, callID, "", true));
     EXPECT_TRUE(socket.WaitForText("UnLockThreadClient();"));
   };
   struct TCase {

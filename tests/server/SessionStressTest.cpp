@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -157,13 +158,7 @@ struct TClickCase {
       : Name(std::to_string(ASocket) + ":" + std::to_string(AIndex)), Checked(AIndex % 2 == 1),
         Colour((AIndex + ASocket) % 3) {}
   std::string Parameters() const {
-    const TJSON states =
-        TJSON::array({{{"id", "EDTNAME"}, {"text", Name}},
-                      {{"id", "CHKAGREE"}, {"checked", Checked}},
-                      {{"id", "CMBCOLOUR"}, {"selecteditemindex", std::to_string(Colour + 1)}},
-                      {{"id", "BTNREAD"}},
-                      {{"id", "LBLRESULT"}}});
-    return "FacetComponentsStatus=" + states.dump();
+    return TestFormStates(Name, Checked, std::to_string(Colour + 1));
   }
   std::string Seen() const { return Name + "|" + (Checked ? "on" : "off") + "|" + Colours[Colour]; }
 };

@@ -2,6 +2,7 @@
 // reading of what browsers send, including the frames the server refuses and oversized ones.
 
 #include "server/Facet.WebSocket.h"
+#include "support/Wire.h"
 
 #include <gtest/gtest.h>
 
@@ -30,22 +31,7 @@ std::string Payload(std::size_t size) {
 // A frame as a browser sends it: `first` byte, masked with `mask`, shortest length form.
 std::string ClientFrame(int first, const std::string& payload,
                         std::array<std::uint8_t, 4> mask = {0x37, 0xFA, 0x21, 0x3D}) {
-  std::string frame = Bytes({first});
-  const std::uint64_t length = payload.size();
-  if (length <= 125) {
-    frame += static_cast<char>(0x80 | length);
-  } else if (length <= 0xFFFF) {
-    frame += Bytes({0xFE, static_cast<int>(length >> 8), static_cast<int>(length & 0xFF)});
-  } else {
-    frame += static_cast<char>(0xFF);
-    for (int shift = 56; shift >= 0; shift -= 8)
-      frame += static_cast<char>((length >> shift) & 0xFF);
-  }
-  for (std::uint8_t m : mask)
-    frame += static_cast<char>(m);
-  for (std::size_t i = 0; i < payload.size(); ++i)
-    frame += static_cast<char>(static_cast<std::uint8_t>(payload[i]) ^ mask[i % 4]);
-  return frame;
+  return wire::ClientFrame(static_cast<std::uint8_t>(first), payload, mask);
 }
 
 std::vector<TWebSocketEvent> Drain(TWebSocketFrameReader& reader) {

@@ -1,13 +1,16 @@
 #pragma once
 
-// A client of the server over a real socket: raw HTTP, and WebSocket frames masked as a browser
-// masks them.
+// A blocking client of the server over a real socket: raw HTTP, and WebSocket frames masked as a
+// browser masks them.
+
+#include "support/Wire.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -102,55 +105,37 @@ public:
 
   // Upgrades on `APath`; true when the server switched protocols.
   bool Handshake(const std::string& APath) {
-    Send("GET " + APath +
-         " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    Send(wire::UpgradeRequest(APath, "127.0.0.1", "dGhlIHNhbXBsZSBub25jZQ=="));
     const std::optional<std::string> head = ReadHead();
     return head && head->find("101 Switching Protocols") != std::string::npos &&
            head->find("s3pPLMBiTxaQ9kYGzzhZRbK+xOo=") != std::string::npos;
   }
-  // A frame as a browser sends it: masked, with the given first byte.
+  // A frame as a browser sends it: masked (with a fixed key), with the given first byte.
   static std::string ClientFrame(std::string_view APayload, uint8_t AFirst = 0x81,
                                  bool AMasked = true) {
-    std::string frame(1, static_cast<char>(AFirst));
-    const uint8_t mask = AMasked ? 0x80 : 0;
-    if (APayload.size() < 126) {
-      frame += static_cast<char>(mask | APayload.size());
-    } else if (APayload.size() <= 0xFFFF) {
-      frame += static_cast<char>(mask | 126);
-      frame += static_cast<char>(APayload.size() >> 8);
-      frame += static_cast<char>(APayload.size() & 0xFF);
-    } else {
-      frame += static_cast<char>(mask | 127);
-      for (int shift = 56; shift >= 0; shift -= 8)
-        frame += static_cast<char>((static_cast<uint64_t>(APayload.size()) >> shift) & 0xFF);
-    }
-    const char key[4] = {0x12, 0x34, 0x56, 0x78};
-    if (AMasked)
-      frame.append(key, 4);
-    for (size_t i = 0; i < APayload.size(); ++i)
-      frame += AMasked ? static_cast<char>(APayload[i] ^ key[i % 4]) : APayload[i];
-    return frame;
+    return wire::ClientFrame(AFirst, APayload,
+                             AMasked ? std::optional(std::array<uint8_t, 4>{0x12, 0x34, 0x56, 0x78})
+                                     : std::nullopt);
   }
   bool SendText(std::string_view APayload) { return Send(ClientFrame(APayload)); }
-  // The next frame from the server: its first byte and payload.
+  // The next frame from the server: its first byte and payload.  A masked frame, which a server
+  // may not send, ends the reading as a silent server does.
   std::optional<std::pair<uint8_t, std::string>> ReadFrame() {
-    const std::optional<std::string> head = ReadExactly(2);
+    std::optional<std::string> head = ReadExactly(2);
     if (!head)
       return std::nullopt;
-    uint64_t length = static_cast<uint8_t>((*head)[1]) & 0x7F;
-    if (length >= 126) {
-      const std::optional<std::string> extended = ReadExactly(length == 126 ? 2 : 8);
-      if (!extended)
-        return std::nullopt;
-      length = 0;
-      for (char c : *extended)
-        length = (length << 8) | static_cast<uint8_t>(c);
-    }
-    const std::optional<std::string> payload = ReadExactly(static_cast<size_t>(length));
+    const std::optional<std::string> rest =
+        ReadExactly(wire::FrameHeadSize(static_cast<uint8_t>((*head)[1])) - 2);
+    if (!rest)
+      return std::nullopt;
+    *head += *rest;
+    const wire::TFrameHead frame = *wire::ReadFrameHead(*head);
+    if (frame.Masked)
+      return std::nullopt;
+    const std::optional<std::string> payload = ReadExactly(static_cast<size_t>(frame.Length));
     if (!payload)
       return std::nullopt;
-    return std::make_pair(static_cast<uint8_t>((*head)[0]), *payload);
+    return std::make_pair(frame.First, *payload);
   }
   // The next text frame whose payload contains `APart` (other frames are skipped).
   std::optional<std::string> WaitForText(const std::string& APart) {
