@@ -96,6 +96,31 @@ void BM_QueryOpenAndReadAll(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
 }
 
+// Showing the list again through Reopen: with nothing changed its source tables' fingerprint is
+// all that is read; after a committed change (made outside the timing) the fingerprint and the
+// rows.
+void BM_ReopenList(benchmark::State& state) {
+  const bool changed = state.range(0) != 0;
+  TListDatabase& db = Database();
+  TQuery query(nullptr);
+  query.SetConnection(db.Connection);
+  query.SetSourceTables({"SOLICITACAO", "USUARIO", "SITUACAO", "TIPO_SOLICITACAO", "UNIDADE"});
+  TStringList sql;
+  sql.SetText(ListSql);
+  query.Reopen(sql);
+  int64_t reads = 0;
+  for (auto _ : state) {
+    if (changed) {
+      state.PauseTiming();
+      db.Connection->ExecSQL(
+          "UPDATE SOLICITACAO SET SOLICITACAO = SOLICITACAO WHERE ID_SOLICITACAO = 1");
+      state.ResumeTiming();
+    }
+    reads += query.Reopen(sql) ? 1 : 0;
+  }
+  state.counters["reads"] = static_cast<double>(reads) / static_cast<double>(state.iterations());
+}
+
 // The same statement through the client's interface: prepare, open, fetch every row and copy
 // each column's value out of the message, commit.
 void BM_PlainClientLoop(benchmark::State& state) {
@@ -184,6 +209,7 @@ public:
 
 BENCHMARK(BM_QueryOpenAndReadAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlainClientLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReopenList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FirstStartCreateDatabase)
     ->Arg(1)
     ->Arg(0)
@@ -205,6 +231,11 @@ int main(int argc, char** argv) {
   if (query > 0 && plain > 0)
     std::printf("\nTQuery / plain client loop, 2,000 rows: %.2f (target at most 1.50)\n",
                 query / plain);
+  const double kept = timeOf("BM_ReopenList/0");
+  const double read = timeOf("BM_ReopenList/1");
+  if (kept > 0 && read > 0)
+    std::printf("Reopen of the list, nothing changed / after a change: %.3f / %.3f ms = %.2f\n",
+                kept, read, kept / read);
   benchmark::Shutdown();
   return 0;
 }
