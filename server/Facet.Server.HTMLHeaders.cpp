@@ -245,7 +245,8 @@ std::string TFacetServerHTMLHeaders::AddControlEvents(const TFacetSession& Sessi
   lines.push_back("  });");
   lines.push_back("});");
   lines.push_back("});");
-  lines.push_back("var FacetComponents = FacetComponents = " + components.dump() + ";");
+  lines.push_back("var FacetComponents = FacetComponents = " + JSONForScript(components.dump()) +
+                  ";");
   lines.push_back("</script>");
   std::string text;
   for (const std::string& line : lines)
