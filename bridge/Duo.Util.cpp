@@ -145,3 +145,17 @@ std::string QuotedJSString(std::string_view Text) {
 std::string SingleQuotedJSString(std::string_view Text) {
   return JSStringLiteral(Text, '\'');
 }
+
+std::string JSONForScript(std::string_view JSON) {
+  std::string text;
+  text.reserve(JSON.size());
+  for (size_t i = 0; i < JSON.size(); ++i) {
+    const bool opensTag =
+        JSON[i] == '<' && i + 1 < JSON.size() && (JSON[i + 1] == '/' || JSON[i + 1] == '!');
+    if (opensTag)
+      text += "\\u003c";
+    else
+      text += JSON[i];
+  }
+  return text;
+}

@@ -33,3 +33,9 @@ std::string QuotedJSString(std::string_view Text);
 
 // The text as a single-quoted script string literal, escaped as QuotedJSString escapes.
 std::string SingleQuotedJSString(std::string_view Text);
+
+// JSON text for a script block of a page: every "<" before "/" or "!" is written as the escape
+// \u003c, so no string ends the block ("</script>") or opens a comment in it ("<!--").  A "<"
+// stands in JSON only inside a string, where the escape reads back as the same character; any
+// other "<" stays as it is.
+std::string JSONForScript(std::string_view JSON);

@@ -79,23 +79,28 @@ const char* EncodingFormatter =
 // Gives the editor the text as shown, decoded.
 const char* RawUnformatter = "function (cellvalue) { return cellvalue; }";
 
-// Members of an object literal written one after another; a name may repeat.
+// Members of an object literal written one after another; a name may repeat.  The literal stands
+// in the page's script block: no string of a value ends the block or opens a comment in it.
 class TEntryWriter {
 public:
   void Add(const std::string& Name, const TOrderedJSON& Value) {
-    FText += (FText.size() > 1 ? "," : "") + JSONText(Name) + ":" + JSONText(Value);
+    Member(Name, JSONForScript(JSONText(Value)));
   }
   // A value that holds data, such as the choices read from a lookup dataset.
   void AddData(const std::string& Name, const TOrderedJSON& Value) {
-    FText += (FText.size() > 1 ? "," : "") + JSONText(Name) + ":" +
-             EscapeBracesInStrings(JSONText(Value));
+    Member(Name, EscapeBracesInStrings(JSONForScript(JSONText(Value))));
   }
+  // The script is the form's own code and stands as it is written.
   void AddScript(const std::string& Name, const std::string& Script) {
-    Add(Name, NoQuotationMarks + Script + NoQuotationMarks);
+    Member(Name, JSONText(NoQuotationMarks + Script + NoQuotationMarks));
   }
   std::string Text() const { return UnquoteScript(FText + "}"); }
 
 private:
+  void Member(const std::string& Name, const std::string& ValueText) {
+    FText += (FText.size() > 1 ? "," : "") + JSONText(Name) + ":" + ValueText;
+  }
+
   std::string FText = "{";
 };
 

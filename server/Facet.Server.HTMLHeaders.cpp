@@ -8,6 +8,7 @@
 #include "runtime/Json.h"
 #include "runtime/StrUtils.h"
 #include "runtime/TextSearch.h"
+#include "runtime/TextTemplate.h"
 #include "server/Facet.BaseClass.h"
 #include "server/Facet.Server.Assets.h"
 #include "server/Facet.Server.Request.h"
@@ -98,28 +99,12 @@ std::string ScriptBlock(const std::string& AAssetName) {
   return std::string("<script type=\"text/javascript\">") + CRLF + text + CRLF + "</script>";
 }
 
-namespace {
-
-// A script template of the built-in assets with the page's identity filled in: the session's
-// UUID and token and the page form's UUID.
-std::string PageScriptBlock(const std::string& AAssetName, const TFacetSession& Session,
-                            const TFacetForm& PageForm) {
-  std::string text = ScriptBlock(AAssetName);
-  text = ReplaceAllText(text, "{{UUID}}", Session.GetUUID());
-  text = ReplaceAllText(text, "{{Token}}", Session.GetToken());
-  text = ReplaceAllText(text, "{{FormUUID}}", PageForm.GetFormUUID());
-  return text;
-}
-
-} // namespace
-
 std::string TFacetServerHTMLHeaders::AddVariables() const {
-  std::string text = ScriptBlock("variables.js");
   const TFacetOptions& options = FBase.Options();
-  ReplaceFirstText(text, "{{pathjs}}", SingleQuotedJSString(options.GetPathJS()));
-  ReplaceFirstText(text, "{{pathcss}}", SingleQuotedJSString(options.GetPathCSS()));
-  ReplaceFirstText(text, "{{duoloader}}", options.GetLoading() ? "true" : "false");
-  return text;
+  return FillTemplate(ScriptBlock("variables.js"),
+                      {{"PATH_JS", SingleQuotedJSString(options.GetPathJS())},
+                       {"PATH_CSS", SingleQuotedJSString(options.GetPathCSS())},
+                       {"LOADER", options.GetLoading() ? "true" : "false"}});
 }
 
 std::string TFacetServerHTMLHeaders::AddHeadsIncludes() const {
@@ -148,30 +133,28 @@ std::string TFacetServerHTMLHeaders::AddJSFacetWS() const {
 
 std::string TFacetServerHTMLHeaders::AddOnLoad(const TFacetHTTPRequest& Request,
                                                const TFacetSession& Session) const {
-  std::string text = ScriptBlock("jssetconnection.js");
   // Behind a proxy that ends TLS the page is on https: its socket must be secure too.
   const bool secure = FBase.Options().GetUseSSL() || Request.Header.Secure;
-  ReplaceFirstText(text, "{{protocol}}", secure ? "wss" : "ws");
-  // The host comes from the request: it reaches the page only as a quoted script string.
-  ReplaceFirstText(text, "{{host}}", QuotedJSString(Request.Header.Host));
   // A Host header without a port means the scheme's own port.
   const int port = Request.Header.ServerPort != 0 ? Request.Header.ServerPort : secure ? 443 : 80;
-  ReplaceFirstText(text, "{{port}}", std::to_string(port));
-  ReplaceFirstText(text, "{{urlpath}}", QuotedJSString(Request.Header.PathWithoutParams()));
-  text = ReplaceAllText(text, "{{Token}}", Session.GetToken());
-  text = ReplaceAllText(text, "{{UUID}}", Session.GetUUID());
-  text = ReplaceAllText(text, "{{ChannelName}}", "FacetCallBack");
-  return text;
+  // The host and path come from the request: they reach the page only as quoted script strings.
+  return FillTemplate(ScriptBlock("jssetconnection.js"),
+                      {{"PROTOCOL", secure ? "wss" : "ws"},
+                       {"HOST", QuotedJSString(Request.Header.Host)},
+                       {"PORT", std::to_string(port)},
+                       {"URL_PATH", QuotedJSString(Request.Header.PathWithoutParams())},
+                       {"TOKEN", Session.GetToken()},
+                       {"SESSION_UUID", Session.GetUUID()},
+                       {"CHANNEL_NAME", "FacetCallBack"}});
 }
 
 std::string TFacetServerHTMLHeaders::AddFacetMethods() const {
-  std::string text = ScriptBlock("jsfacetmethods.js");
   const TDuoManager* manager = DuoManager();
-  text = ReplaceAllText(text, "{{version}}",
-                        QuotedJSString(manager != nullptr ? manager->Version() : "1.4.7"));
-  text = ReplaceAllText(text, "{{servername}}", QuotedJSString(ServerName(FBase)));
-  text = ReplaceAllText(text, "{{serverdescription}}", QuotedJSString(ServerDescription(FBase)));
-  return text;
+  return FillTemplate(
+      ScriptBlock("jsfacetmethods.js"),
+      {{"VERSION", QuotedJSString(manager != nullptr ? manager->Version() : "1.4.7")},
+       {"SERVER_NAME", QuotedJSString(ServerName(FBase))},
+       {"SERVER_DESCRIPTION", QuotedJSString(ServerDescription(FBase))}});
 }
 
 std::string TFacetServerHTMLHeaders::AddControlEvents(const TFacetSession& Session,
@@ -245,7 +228,8 @@ std::string TFacetServerHTMLHeaders::AddControlEvents(const TFacetSession& Sessi
   lines.push_back("  });");
   lines.push_back("});");
   lines.push_back("});");
-  lines.push_back("var FacetComponents = FacetComponents = " + components.dump() + ";");
+  lines.push_back("var FacetComponents = FacetComponents = " + JSONForScript(components.dump()) +
+                  ";");
   lines.push_back("</script>");
   std::string text;
   for (const std::string& line : lines)
@@ -253,16 +237,13 @@ std::string TFacetServerHTMLHeaders::AddControlEvents(const TFacetSession& Sessi
   return text;
 }
 
-std::string TFacetServerHTMLHeaders::AddJSCallBackFacetMethods(const TFacetSession& Session,
-                                                               const TFacetForm& PageForm) const {
-  std::string text = PageScriptBlock("jscallbackfacetmethods.js", Session, PageForm);
-  text = ReplaceAllText(text, "{{ControlID}}", PageForm.GetFormUUID());
-  return text;
+std::string TFacetServerHTMLHeaders::AddJSCallBackFacetMethods(const TFacetForm& PageForm) const {
+  return FillTemplate(ScriptBlock("jscallbackfacetmethods.js"),
+                      {{"FORM_UUID", PageForm.GetFormUUID()}});
 }
 
-std::string TFacetServerHTMLHeaders::AddPageUnload(const TFacetSession& Session,
-                                                   const TFacetForm& PageForm) const {
-  return PageScriptBlock("jspageunload.js", Session, PageForm);
+std::string TFacetServerHTMLHeaders::AddPageUnload() const {
+  return ScriptBlock("jspageunload.js");
 }
 
 std::string TFacetServerHTMLHeaders::AddError500() const {
@@ -283,8 +264,8 @@ void TFacetServerHTMLHeaders::ProcessHTMLHeaderIncludes(const TFacetHTTPRequest&
   ReplaceMarker(HTMLText, "$_facetheader",
                 {AddVariables(), AddHeadsIncludes(), AddJSFacetWS(), AddOnLoad(Request, Session),
                  AddFacetMethods(), AddControlEvents(Session, PageForm),
-                 AddJSCallBackFacetMethods(Session, PageForm), PageForm.GetHeadHTMLFacet(),
-                 AddPageUnload(Session, PageForm)});
+                 AddJSCallBackFacetMethods(PageForm), PageForm.GetHeadHTMLFacet(),
+                 AddPageUnload()});
 }
 
 void TFacetServerHTMLHeaders::ProcessHTMLBodyIncludes(std::string& HTMLText) const {

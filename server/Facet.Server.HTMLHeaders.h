@@ -28,10 +28,9 @@ public:
   std::string AddOnLoad(const TFacetHTTPRequest& Request, const TFacetSession& Session) const;
   std::string AddFacetMethods() const;
   std::string AddControlEvents(const TFacetSession& Session, TFacetForm& PageForm) const;
-  std::string AddJSCallBackFacetMethods(const TFacetSession& Session,
-                                        const TFacetForm& PageForm) const;
+  std::string AddJSCallBackFacetMethods(const TFacetForm& PageForm) const;
   // The script the page runs as it is left.
-  std::string AddPageUnload(const TFacetSession& Session, const TFacetForm& PageForm) const;
+  std::string AddPageUnload() const;
   std::string AddError500() const;
 
 private:

@@ -3,4 +3,4 @@
  * sends by itself (page loaded, control updates). The server substitutes the form's UUID as
  * bare text. The text is plain script: the server wraps it in a script element.
  */
-var duoFormUUID = "{{FormUUID}}";
+var duoFormUUID = "{{FORM_UUID}}";

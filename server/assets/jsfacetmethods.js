@@ -4,7 +4,7 @@
  * The text is plain script: the server wraps it in a script element.
  */
 var duo = {
-  "version": {{version}},
-  "servername": {{servername}},
-  "serverdescription": {{serverdescription}}
+  "version": {{VERSION}},
+  "servername": {{SERVER_NAME}},
+  "serverdescription": {{SERVER_DESCRIPTION}}
 };

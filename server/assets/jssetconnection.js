@@ -16,7 +16,7 @@ function setConnection(protocoltype, host, port, urlPath, token, facetsession, c
   };
 }
 
-setConnection("{{protocol}}", {{host}}, {{port}}, {{urlpath}}, "{{Token}}", "{{UUID}}", "{{ChannelName}}");
+setConnection("{{PROTOCOL}}", {{HOST}}, {{PORT}}, {{URL_PATH}}, "{{TOKEN}}", "{{SESSION_UUID}}", "{{CHANNEL_NAME}}");
 
 /* The probe asked whether the session is still valid after the socket was lost; relative to the page. */
 reConnectURL = "reconnect?token=" + connectionInfo.token + "&&facetsession=" + connectionInfo.facetsession;

@@ -6,11 +6,11 @@
  */
 var isReloadPage = false;      /* set just before a reload that keeps the session; the socket's close is then expected */
 var vpageloadcomplete = false; /* the page-loaded event has been sent */
-var vpathjs = {{pathjs}};
-var vpathcss = {{pathcss}};
+var vpathjs = {{PATH_JS}};
+var vpathcss = {{PATH_CSS}};
 var facetws = null;            /* the page's main WebSocket */
 var connectionInfo;            /* built by setConnection */
-var duoloader = {{duoloader}};
+var duoloader = {{LOADER}};
 var focusedElement = null;     /* the element that last received focus */
 var reConnectURL = null;       /* address of the reconnect probe, set by the connection block */
 var duopopups = [];            /* stack of open popups, top last */

@@ -12,9 +12,10 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchChromium } from './chromium.mjs';
+import { navigating, STEP_MS, waitInteractive } from './pagesteps.mjs';
 import { ServerProcess, within } from './serverprocess.mjs';
+import { check, show } from './testrun.mjs';
 
-const STEP_MS = 15000; // any single wait in a page
 const RUN_MS = 90000; // the whole run, server start and browser launch included
 
 const binary = process.argv[2];
@@ -53,30 +54,7 @@ function watch(page, label) {
   });
 }
 
-function check(condition, message) {
-  if (!condition) throw new Error(message);
-}
-
 // ---- page helpers
-
-// The page is usable: its socket is open, the server has handled the page-loaded event and
-// taken the loader away again.
-async function waitInteractive(page) {
-  await page.waitForFunction(
-    () => {
-      const loader = document.getElementById('duo-loader');
-      return (
-        window.vpageloadcomplete === true &&
-        window.facetws !== null &&
-        window.facetws.readyState === WebSocket.OPEN &&
-        loader !== null &&
-        getComputedStyle(loader).display === 'none'
-      );
-    },
-    null,
-    { timeout: STEP_MS },
-  );
-}
 
 async function labelText(page) {
   return page.locator('#LBLRESULT').textContent();
@@ -90,7 +68,7 @@ async function expectLabel(page, expected, what) {
       { timeout: STEP_MS },
     );
   } catch {
-    throw new Error(`${what}: the label shows ${JSON.stringify(await labelText(page))}, expected ${JSON.stringify(expected)}`);
+    throw new Error(`${what}: the label shows ${show(await labelText(page))}, expected ${show(expected)}`);
   }
 }
 
@@ -130,7 +108,7 @@ async function controlsReachTheHandler(page, server) {
   ];
   for (const entry of cases) {
     await fillAndRead(page, entry);
-    await expectLabel(page, entry.expected, `Read with ${JSON.stringify(entry.name)}`);
+    await expectLabel(page, entry.expected, `Read with ${show(entry.name)}`);
     check((await page.locator('#LBLRESULT b').count()) === 0, 'the label text must not become markup');
   }
   await fillAndRead(page, cases[0]);
@@ -165,23 +143,22 @@ async function dialogAnswerReachesTheHandler(page) {
 // A plain reload starts a new session.
 async function reloadKeepsOrStartsTheSession(page) {
   const before = await session(page);
-  const loaded = page.waitForEvent('load', { timeout: STEP_MS });
-  await page.evaluate(({ token, uuid }) => {
-    setTimeout(() => reloadSessionPage(token, uuid), 0);
-  }, before);
-  await loaded;
-  await waitInteractive(page);
+  await navigating(page, () =>
+    page.evaluate(({ token, uuid }) => {
+      setTimeout(() => reloadSessionPage(token, uuid), 0);
+    }, before),
+  );
   const kept = await session(page);
   check(kept.uuid === before.uuid, `a server-requested reload must keep the session: ${before.uuid} became ${kept.uuid}`);
   check(kept.token === before.token, 'a server-requested reload must keep the session token');
   await expectLabel(page, 'answered yes', 'after the server-requested reload');
   const edit = await page.locator('#EDTNAME').inputValue();
-  check(edit === 'Rua A & B "x" <b>', `after the reload the edit shows the form's text: ${JSON.stringify(edit)}`);
+  check(edit === 'Rua A & B "x" <b>', `after the reload the edit shows the form's text: ${show(edit)}`);
   check(await page.locator('#CHKAGREE').isChecked(), 'after the reload the check box is still ticked');
   const colour = await page.locator('#CMBCOLOUR').evaluate((select) => select.selectedOptions[0]?.textContent);
-  check(colour === 'Green', `after the reload the combo box still shows Green: ${JSON.stringify(colour)}`);
+  check(colour === 'Green', `after the reload the combo box still shows Green: ${show(colour)}`);
   const cookies = await page.evaluate(() => document.cookie);
-  check(!/Duo_/.test(cookies), `the reload cookies are spent after use: ${JSON.stringify(cookies)}`);
+  check(!/Duo_/.test(cookies), `the reload cookies are spent after use: ${show(cookies)}`);
   await shoot(page, 'reload_kept');
 
   await page.reload();
@@ -267,7 +244,7 @@ async function twoBrowsersHaveTheirOwnSessions(browser, server) {
     // The second browser reads again; the first one's label stays its own.
     await fillAndRead(pages[1], { ...values[1], name: 'second again' });
     await expectLabel(pages[1], 'second again|off|Blue', 'browser 2 reading again');
-    check((await labelText(pages[0])) === values[0].expected, `browser 1 must keep its own label, it shows ${JSON.stringify(await labelText(pages[0]))}`);
+    check((await labelText(pages[0])) === values[0].expected, `browser 1 must keep its own label, it shows ${show(await labelText(pages[0]))}`);
     await Promise.all(pages.map((page, i) => shoot(page, `two_browsers_${i + 1}`)));
   } finally {
     await Promise.all(contexts.map((context) => context.close()));

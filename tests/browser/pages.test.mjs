@@ -8,28 +8,18 @@
 //
 // Every scenario runs; the run exits with 1 naming each failure.
 
-import { rmSync, writeFileSync } from 'node:fs';
 import { Agent, request as httpRequest } from 'node:http';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
-import { launchChromium } from './chromium.mjs';
-import { ServerProcess, within } from './serverprocess.mjs';
-import { testRun } from './testrun.mjs';
+import { enterLogin, logIn, navigating, openLogin, STEP_MS, waitInteractive } from './pagesteps.mjs';
+import { within } from './serverprocess.mjs';
+import { check, finishRun, runPhases, show, testRun, VozmiraServer } from './testrun.mjs';
 
-const STEP_MS = 20000;
 const RUN_MS = 280000;
 const AXE = join(dirname(fileURLToPath(import.meta.url)), '../../node_modules/axe-core/axe.min.js');
 
-const { binary, only, screenshots, folder, lockFolder } = testRun('pages.test.mjs', 'browser_pages_');
-const settingsFile = join(folder, 'settings.ini');
-writeFileSync(settingsFile, '[Database]\nDatabase=vozmira.fdb\n[Duo Server Config]\nServer Port=0\n');
-
-function check(condition, message) {
-  if (!condition) throw new Error(message);
-}
-
-const show = (value) => JSON.stringify(value);
+const run = testRun('pages.test.mjs', 'browser_pages_');
 
 // ---- plain HTTP
 
@@ -66,30 +56,6 @@ function assetsOf(html, base) {
 
 // ---- the browser
 
-async function waitInteractive(page) {
-  await page.waitForFunction(
-    () => {
-      const loader = document.getElementById('duo-loader');
-      return (
-        window.vpageloadcomplete === true &&
-        window.facetws?.readyState === WebSocket.OPEN &&
-        loader !== null &&
-        getComputedStyle(loader).display === 'none' &&
-        [...document.querySelectorAll('table.ui-jqgrid-btable')].every((table) => !table.grid || !table.grid.hDiv.loading)
-      );
-    },
-    null,
-    { timeout: STEP_MS },
-  );
-}
-
-async function navigating(page, action) {
-  const loaded = page.waitForEvent('load', { timeout: STEP_MS });
-  await action();
-  await loaded;
-  await waitInteractive(page);
-}
-
 // A browser of its own; page errors, failed requests and answers of 400 and above are problems.
 async function openPage(browser, options = {}) {
   const context = await browser.newContext({ locale: 'pt-BR', ...options });
@@ -104,13 +70,6 @@ async function openPage(browser, options = {}) {
     if (response.status() >= 400) problems.push(`${response.status()} for ${response.url()}`);
   });
   return { context, page, problems };
-}
-
-async function login(page, user) {
-  await page.locator('#EDTLOGIN').fill(user);
-  await page.locator('#EDTSENHA').fill(user);
-  await navigating(page, () => page.locator('#BTNENTRAR').click());
-  check((await page.locator('#qtNovas').count()) === 1, 'after the login the dashboard must be shown');
 }
 
 // The navigation entry `id`, reached as a person would at the page's width: straight away on a
@@ -144,11 +103,8 @@ async function checkNoSidewaysScroll(page, what) {
 
 // The four pages, in the order a person reaches them; each step leaves the page shown.
 const PAGES = [
-  { name: 'login', marker: '#EDTLOGIN', reach: async (page, server) => {
-      await page.goto(server.url);
-      await waitInteractive(page);
-    } },
-  { name: 'dashboard', marker: '#qtNovas', reach: (page) => login(page, 'pelix') },
+  { name: 'login', marker: '#EDTLOGIN', reach: (page, server) => openLogin(page, server.url) },
+  { name: 'dashboard', marker: '#qtNovas', reach: (page) => enterLogin(page, 'pelix', 'pelix') },
   { name: 'request list', marker: '#DBGTAREFAS', reach: async (page, _server, narrow) => {
       const entry = await reachNav(page, 'navSolicitacoes', narrow);
       await navigating(page, () => entry.click());
@@ -174,7 +130,7 @@ async function walkPages(browser, server, options, narrow, visit) {
 // ---- the scenarios
 
 const scenarios = [];
-const scenario = (name, body) => scenarios.push({ name, body });
+const scenario = (name, body) => scenarios.push([name, body]);
 
 scenario('assets: compressed, with validators answered by 304, kept a year when versioned, on one connection', async ({ server }) => {
   const page = await get(server.url);
@@ -253,9 +209,7 @@ scenario('assets: compressed, with validators answered by 304, kept a year when 
 scenario('grid rows travel compressed only to a client that takes a coding, as the same JSON', async ({ browser, server }) => {
   const { context, page, problems } = await openPage(browser);
   try {
-    await page.goto(server.url);
-    await waitInteractive(page);
-    await login(page, 'pelix');
+    await logIn(page, server.url, 'pelix', 'pelix');
     const url = await page.evaluate(() => $('#DBGNOVASSOLICITACOES').jqGrid('getGridParam', 'url'));
     check(/rest\/json\/jqgrid\/get\?/.test(url ?? ''), `the dashboard's grid must load its rows from the server, its URL is ${show(url)}`);
     const plain = await get(url);
@@ -299,7 +253,7 @@ scenario('a login downloads no asset twice', async ({ browser, server }) => {
     // and the pages after the login take it from the cache.
     await page.waitForLoadState('networkidle');
     check([...answers.values()].some((url) => url.includes('/fontawesome-webfont.woff2?v=')), 'the login page must fetch the icon font while idle');
-    await login(page, 'brud');
+    await enterLogin(page, 'brud', 'brud');
     await page.waitForLoadState('networkidle');
     const downloads = new Map();
     // The icon is the browser's own request, which keeps no HTTP cache across pages.
@@ -334,7 +288,7 @@ for (const [width, height] of [
           await page.locator('#navMenu').waitFor({ state: 'hidden', timeout: STEP_MS });
         }
       }
-      await page.screenshot({ path: join(screenshots, `browser_pages_${width}_${step.name.replaceAll(' ', '_')}.png`), fullPage: true });
+      await run.shoot(page, `${width}_${step.name.replaceAll(' ', '_')}`);
     });
   });
 }
@@ -370,45 +324,17 @@ scenario('the page names the language of its session', async ({ browser, server 
 
 // ---- the run
 
-const server = new ServerProcess(binary, [settingsFile], { FIREBIRD_LOCK: lockFolder, ASAN_OPTIONS: `${process.env.ASAN_OPTIONS ?? ''}:detect_leaks=0` }, { webRoot: false });
-let browser;
-const failures = [];
-try {
-  await within(
-    RUN_MS,
-    (async () => {
-      const line = await server.waitForLine(/open http:\/\/localhost:\d+\/ in a browser/, 60000, 'its address');
-      server.port = Number(/localhost:(\d+)/.exec(line)[1]);
-      browser = await launchChromium();
-      for (const { name, body } of scenarios) {
-        if (only !== undefined && !name.includes(only)) continue;
-        try {
-          await body({ browser, server });
-          console.log(`ok: ${name}`);
-        } catch (error) {
-          failures.push(`${name}: ${error.stack ?? error}`);
-          console.log(`FAILED: ${name}`);
-        }
+const server = new VozmiraServer(run);
+await finishRun(run, server, RUN_MS, (failures) =>
+  runPhases(run, [scenarios], server, async (browser, chosen) => {
+    for (const [name, body] of chosen) {
+      try {
+        await body({ browser, server });
+        console.log(`ok: ${name}`);
+      } catch (error) {
+        failures.push(`${name}: ${error.stack ?? error}`);
+        console.log(`FAILED: ${name}`);
       }
-    })(),
-    'the run did not finish',
-  );
-} catch (error) {
-  failures.push(String(error.stack ?? error));
-} finally {
-  await browser?.close();
-  try {
-    const status = await server.stop('SIGTERM', 20000);
-    if (status.code !== 0) failures.push(`the server ended with code ${status.code}, signal ${status.signal}`);
-  } catch (error) {
-    failures.push(String(error));
-  }
-  const report = /(ERROR: AddressSanitizer.*|runtime error:.*|ERROR: LeakSanitizer.*)/.exec(server.stderr);
-  if (report !== null) failures.push(`the server reported: ${report[1]}`);
-  rmSync(folder, { recursive: true, force: true });
-}
-if (failures.length > 0) {
-  console.error(`${failures.length} failed:\n${failures.join('\n\n')}\n${server.output()}`);
-  process.exit(1);
-}
-console.log('all passed');
+    }
+    await server.stop();
+  }), 'all passed');

@@ -70,6 +70,11 @@ export async function expectWorkingPage(page, user, which) {
 // Logs in at the login page of `url` as the user would, who then sees the dashboard.
 export async function logIn(page, url, user, password) {
   await openLogin(page, url);
+  await enterLogin(page, user, password);
+}
+
+// Logs in at the login page shown as the user would, who then sees the dashboard.
+export async function enterLogin(page, user, password) {
   await page.locator('#EDTLOGIN').fill(user);
   await page.locator('#EDTSENHA').fill(password);
   await navigating(page, () => page.locator('#BTNENTRAR').click());

@@ -2,6 +2,7 @@
 
 #include "DBGridFixture.h"
 
+#include "runtime/StrUtils.h"
 #include "runtime/Strings.h"
 #include "runtime/TextSearch.h"
 #include "support/NodeScript.h"
@@ -250,6 +251,41 @@ TEST_F(GridTest, PageScriptIsValidAndCarriesTheGridsSettings) {
   EXPECT_EQ(NodeOutput("function $() {}\n" + html.substr(begin, end - begin) +
                        "\nconsole.log('parsed');"),
             "parsed\n");
+}
+
+// Column titles and choices are the form's text inside the page's script block: none may end the
+// block early or open a comment in it, and the browser reads each back exactly.
+TEST_F(GridTest, HostileTitlesAndChoicesLeaveThePageScriptWhole) {
+  const std::vector<std::string> hostile = {"</script><script>alert(1)</script>", "<!--",
+                                            "</SCRIPT >", "<!-- </script>", "a<b>c</b>"};
+  for (const std::string& text : hostile) {
+    Grid->Columns().Clear();
+    TFacetDBGridColumn& column = AddColumn("TEXT");
+    column.SetTitle(text);
+    column.SetSelectItems(TOrderedJSON{{"1", text}});
+    MakeEditable();
+    Render();
+    const std::string html = Grid->GetHTMLControl();
+    const std::string open = "<script type=\"text/javascript\">";
+    const size_t begin = html.find(open) + open.size();
+    const std::string lower = LowerCase(html);
+    // Where the browser ends the block: the first "</script" after its start.
+    const size_t end = lower.find("</script", begin);
+    ASSERT_EQ(end, html.rfind("</script>")) << text;
+    const std::string script = html.substr(begin, end - begin);
+    EXPECT_EQ(script.find("<!--"), std::string::npos) << text;
+    const TJSON read = TJSON::parse(NodeOutput(
+        "var window = {location: {href: ''}};\n"
+        "var model = null;\n"
+        "const chain = new Proxy(function () {}, {get: (t, name) => name === 'jqGrid' ? "
+        "function (o) { if (o && typeof o === 'object') model = o.colModel; return chain; } : "
+        "chain, apply: () => chain});\n"
+        "function $(a) { if (typeof a === 'function') a(); return chain; }\n" +
+        script +
+        "\nprocess.stdout.write(JSON.stringify([model[0].label, "
+        "model[0].editoptions.value['1']]));"));
+    EXPECT_EQ(read, TJSON({text, text})) << text;
+  }
 }
 
 // The whole HTML and script of a grid, byte for byte, against recorded pages: one per branch of

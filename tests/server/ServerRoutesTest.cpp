@@ -71,7 +71,7 @@ TEST_F(ServerTest, AHostileHostHeaderStaysAQuotedStringInThePage) {
   const std::regex connection(R"re(setConnection\("ws", "((?:[^"\\<\r\n]|\\.)*)", 80, )re");
   for (const std::string host :
        {"x\"+alert(1)+\"", "x'+alert(1)+'", "h</script><script>alert(1)</script>", "a\rb",
-        "{{Token}}", "x\\\"; alert(1); //"}) {
+        "{{TOKEN}}", "x\\\"; alert(1); //"}) {
     SCOPED_TRACE(host);
     const std::string page = Request("GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
     if (page.empty())
