@@ -22,7 +22,7 @@ public:
   explicit TFacetPageLoadGate(std::size_t AMaxHeld) : FMaxHeld(AMaxHeld) {}
 
   // A page was built: work asked for from now on waits for its page-loaded event.  Returns what
-  // still waited for an earlier page's event, to run now.
+  // still waited for an earlier page's event, to be queued again (it then waits for this one's).
   std::vector<TPiece> PageBuilt();
   // What a held piece needs: nothing when the piece may run now; else the piece was kept, and
   // when it is the first of this page the caller starts the wait's limit for that page (the

@@ -3,6 +3,7 @@
 // again.  The rows are answered once that event has run, so the browser loads them once and
 // fresh; a page that never sends the event still gets them once the server's wait runs out.
 
+#include "RowsTable.h"
 #include "ServerFixture.h"
 
 #include "data/TestDatabase.h"
@@ -36,9 +37,7 @@ class TGridLoadForm : public TTestForm {
 public:
   explicit TGridLoadForm(TComponent* AOwner) : TTestForm(AOwner) {
     SetFormName("fGridLoad");
-    Connection = new TConnection(this);
-    testdb::SetEmbeddedParams(*Connection, GridDatabase);
-    Connection->SetConnected(true);
+    Connection = ConnectRows(this, GridDatabase);
     Rows = new TQuery(this);
     Rows->SetConnection(Connection);
     ReadRows();
@@ -78,14 +77,7 @@ class GridPageLoadTest : public ServerTest {
 protected:
   GridPageLoadTest() {
     GridDatabase = Database.Path() / "grid.fdb";
-    std::string script = "CREATE TABLE ROWS_ (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));";
-    for (int i = 1; i <= TableRows; ++i)
-      script +=
-          "INSERT INTO ROWS_ VALUES (" + std::to_string(i) + ", 'row " + std::to_string(i) + "');";
-    TComponent owner(nullptr);
-    auto* creator = new TConnection(&owner);
-    testdb::SetEmbeddedParams(*creator, GridDatabase);
-    creator->CreateDatabase({script}, TForcedWrites::fwOff);
+    CreateRowsDatabase(GridDatabase, TableRows);
     Manager.SetPrimaryFormClass(&TGridLoadForm::StaticClass());
   }
   // The forms, with their attachments, go before the database's folder.
