@@ -96,16 +96,25 @@ protected:
     return rows.is_array() ? static_cast<int>(rows.size()) : -1;
   }
 
-  // Sends the page-loaded event; what the server sent with its unlock.
+  // Sends the page-loaded event; what the server pushed up to its unlock.
   static std::string PageLoaded(TClient& ASocket, const TPageInfo& APage) {
     ASocket.SendText(EventMessage(APage, APage.FormUUID, "AfterPageLoad", "", true));
-    return ASocket.WaitForText("UnLockThreadClient();").value_or("no unlock");
+    std::string pushed;
+    while (pushed.find("UnLockThreadClient();") == std::string::npos) {
+      const auto frame = ASocket.ReadFrame();
+      if (!frame)
+        return pushed + "(no unlock)";
+      if (frame->first == 0x81)
+        pushed += frame->second + "\n";
+    }
+    return pushed;
   }
 
   testdb::TTempFolder Database;
 };
 
-const std::string ReloadPush = "trigger(\"reloadGrid\", { fromServer: true";
+// The grid told to load its rows again (the editable switch reloads them in the browser only).
+const std::string ReloadPush = "reloadGrid\\\", { fromServer: true";
 
 TEST_F(GridPageLoadTest, RowsAskedBeforeThePageLoadedEventAreAnsweredAfterItOnceAndFresh) {
   const struct {
