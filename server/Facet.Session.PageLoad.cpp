@@ -36,6 +36,7 @@ std::vector<TFacetPageLoadGate::TPiece> TFacetPageLoadGate::Open(std::uint64_t A
 }
 
 void TFacetPageLoadGate::Drop() {
+  // Freed outside the lock: a piece may hold the last reference to a connection.
   std::vector<TPiece> dropped;
   {
     std::lock_guard guard(FLock);

@@ -8,6 +8,7 @@
 // it goes to the session's queue, behind the event, when the wait ends.  Its own lock: taken by
 // form code and by the I/O thread that ends a wait that ran out.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
