@@ -177,7 +177,11 @@ TFacetDBGrid::TFacetDBGrid(TComponent* AOwner)
       FDataLink(std::make_unique<TFacetDBGridDataLink>(*this)) {
   for (const TFacetEventType type : {EventOnLoadJSON, EventOnCellPost}) {
     auto event = std::make_unique<TFacetControlEvent>(*this, type);
-    event->SetOnEvent(TFacetGetStrEvent([this] { return GetDataToJSON(); }));
+    event->SetOnEvent(TFacetGetStrEvent([this, type] {
+      if (type == EventOnLoadJSON)
+        FRowsSent = true;
+      return GetDataToJSON();
+    }));
     event->SetAutoPublishedEvent(false);
     Events().Add(std::move(event));
   }
@@ -237,6 +241,7 @@ bool TFacetDBGrid::RecNo(int AValue) {
 
 void TFacetDBGrid::Initialize() {
   TFacetControl::Initialize();
+  FRowsSent = false;
   FStoredRecNo = RecNo();
   FStoredEditable = GetEditable();
 }
@@ -666,15 +671,17 @@ void TFacetDBGrid::UpdateControlState(std::vector<std::string>& ScriptJS, bool A
     ColPropStatements(ScriptJS);
     // The grid drops a reload asked for while it is still loading rows; such a reload waits for
     // that load to end (the rows it brings are already out of date), and several such reloads
-    // make one.
+    // make one.  A grid given no rows since its page was built loads them on its own, as they
+    // are now: a reload would load them twice.
     const std::string grid = "$(\"#" + id + "\")";
-    ScriptJS.push_back(
-        "(function () { var reload = function () { " + grid +
-        ".trigger(\"reloadGrid\", { fromServer: true, page: 1 } ); }; var table = " + grid +
-        "; if (table.length > 0 && table[0].grid && table[0].grid.hDiv.loading) { "
-        "table.off(\".duoreload\").on(\"jqGridAfterLoadComplete.duoreload "
-        "jqGridLoadError.duoreload\", function () { table.off(\".duoreload\"); "
-        "setTimeout(reload, 0); }); } else { reload(); } })();");
+    if (FRowsSent)
+      ScriptJS.push_back(
+          "(function () { var reload = function () { " + grid +
+          ".trigger(\"reloadGrid\", { fromServer: true, page: 1 } ); }; var table = " + grid +
+          "; if (table.length > 0 && table[0].grid && table[0].grid.hDiv.loading) { "
+          "table.off(\".duoreload\").on(\"jqGridAfterLoadComplete.duoreload "
+          "jqGridLoadError.duoreload\", function () { table.off(\".duoreload\"); "
+          "setTimeout(reload, 0); }); } else { reload(); } })();");
     if (loaded)
       FRefreshData = false;
   }

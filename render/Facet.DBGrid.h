@@ -117,6 +117,9 @@ private:
   int FMultiSelectWidth = 30;
   std::shared_ptr<std::vector<int>> FSelectedRowsID = std::make_shared<std::vector<int>>();
   bool FRefreshData = false;
+  // Whether the browser was given rows since the page was built: until it was, the rows it asks
+  // for are the current ones and a data reload needs no push.
+  bool FRowsSent = false;
   // Set while the grid walks its dataset itself to send the rows, which is no change of them.
   bool FReadingData = false;
   int FMaxRecords = 5000;

@@ -145,6 +145,8 @@ void RunControlEvent(TFacetSession& ASession, TFacetControlEvent& AEvent, TStrin
 }
 
 void RunAfterPageLoad(TFacetSession& ASession, TFacetForm& APage, TStringList&) {
+  // The grid rows the page asked for meanwhile run next, after this event.
+  ASession.PageLoaded();
   ASession.Application().RunUserAction([&] { APage.OnAfterPageLoad(); });
   for (TFacetForm* nested : NestedPageForms(APage))
     ASession.Application().RunUserAction([&] {
@@ -357,6 +359,7 @@ TFacetHTTPResponse TFacetServerHTML::LoadPageHTMLFromSession(const TFacetHTTPReq
     if (page == nullptr)
       throw Exception("The session has no page to show");
     std::string html = page->Build(FBase.Options().RootPath());
+    ASession.PageBuilt();
     FBase.FacetServerHTMLHeaders().ProcessHTMLHeaderIncludes(ARequest, html, ASession,
                                                              page->PageForm());
     FBase.FacetServerHTMLHeaders().ProcessHTMLBodyIncludes(html);
@@ -515,6 +518,59 @@ void TFacetServerHTML::StopPreparingAssets() {
   FPreparing.join();
 }
 
+namespace {
+
+// A grid's data load or row post, run as a piece of its session's form code.  A data load of a
+// page whose page-loaded event has not run yet is kept whole and run again after that event.
+struct TGridRequest {
+  TFacetHTTPRequest Request;
+  IFacetServerTCPHandler::TRespond Respond;
+  std::string EventID;
+  std::string FormUUID;
+
+  void operator()() const {
+    TFacetSession& session = *TFacetSession::Current();
+    TFacetForm* page = session.ActiveFormByFormUUID(FormUUID);
+    TFacetControlEvent* event = page != nullptr ? EventByID(*page, EventID) : nullptr;
+    TFacetHTTPResponse response;
+    if (event == nullptr || !event->GetFacetControl().IsDBGrid()) {
+      Respond(std::move(response));
+      return;
+    }
+    const bool load = event->GetEventType() == TFacetEventType::EventOnLoadJSON;
+    if (load && session.HoldUntilPageLoaded(*this))
+      return;
+    auto& grid = static_cast<TFacetDBGrid&>(event->GetFacetControl());
+    try {
+      if (load) {
+        TStringList params;
+        for (const auto& [name, value] : Request.Header.QueryParams)
+          params.Add(name + "=" + value);
+        grid.ProcessEventParameters(*event, &params);
+        response.ContentType = "application/json";
+        response.Content = event->CallEventResponse();
+      } else if (event->GetEventType() == TFacetEventType::EventOnCellPost &&
+                 IsJSONValid(Request.Header.Content)) {
+        TFacetDBGridPostAnswer posted;
+        session.Application().RunUserAction(
+            [&] { posted = grid.PostCell(Request.Header.Content); });
+        response.ContentType = "application/json";
+        response.Content = posted.Body;
+        if (posted.HTTPStatus != 200) {
+          response.StatusCode = std::to_string(posted.HTTPStatus);
+          response.Error = true;
+        }
+      }
+    } catch (...) {
+      Respond({});
+      throw;
+    }
+    Respond(std::move(response));
+  }
+};
+
+} // namespace
+
 void TFacetServerHTML::RESTData(const TFacetHTTPRequest& ARequest,
                                 const std::shared_ptr<TFacetWebSocketContext>& AContext,
                                 TRespond ARespond) {
@@ -529,45 +585,9 @@ void TFacetServerHTML::RESTData(const TFacetHTTPRequest& ARequest,
     ARespond(refused);
     return;
   }
-  const std::string formUUID = AContext->FormUUID;
-  const bool queued = session->ExecThread(
-      [ARequest, ARespond, eventID, formUUID] {
-        TFacetSession& session = *TFacetSession::Current();
-        TFacetForm* page = session.ActiveFormByFormUUID(formUUID);
-        TFacetControlEvent* event = page != nullptr ? EventByID(*page, eventID) : nullptr;
-        TFacetHTTPResponse response;
-        if (event == nullptr || !event->GetFacetControl().IsDBGrid()) {
-          ARespond(std::move(response));
-          return;
-        }
-        auto& grid = static_cast<TFacetDBGrid&>(event->GetFacetControl());
-        try {
-          if (event->GetEventType() == TFacetEventType::EventOnLoadJSON) {
-            TStringList params;
-            for (const auto& [name, value] : ARequest.Header.QueryParams)
-              params.Add(name + "=" + value);
-            grid.ProcessEventParameters(*event, &params);
-            response.ContentType = "application/json";
-            response.Content = event->CallEventResponse();
-          } else if (event->GetEventType() == TFacetEventType::EventOnCellPost &&
-                     IsJSONValid(ARequest.Header.Content)) {
-            TFacetDBGridPostAnswer posted;
-            session.Application().RunUserAction(
-                [&] { posted = grid.PostCell(ARequest.Header.Content); });
-            response.ContentType = "application/json";
-            response.Content = posted.Body;
-            if (posted.HTTPStatus != 200) {
-              response.StatusCode = std::to_string(posted.HTTPStatus);
-              response.Error = true;
-            }
-          }
-        } catch (...) {
-          ARespond({});
-          throw;
-        }
-        ARespond(std::move(response));
-      },
-      ARequest.Header.Content.size());
+  const bool queued =
+      session->ExecThread(TGridRequest{ARequest, ARespond, eventID, AContext->FormUUID},
+                          ARequest.Header.Content.size());
   if (!queued)
     ARespond(refused);
 }

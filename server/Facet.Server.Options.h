@@ -102,6 +102,9 @@ struct TFacetServerLimits {
   // How long form code may wait for the browser (a modal form, a message dialog) before the wait
   // ends as if the session had closed.
   std::chrono::milliseconds MaxWait{30 * 60 * 1000};
+  // How long a grid's rows asked for by a freshly built page wait for its page-loaded event
+  // (sent once the page's WebSocket is open) before they are answered without it.
+  std::chrono::milliseconds PageLoadedWait{3000};
   // I/O threads; 0 means one per core.
   int IOThreads = 0;
   // Writes one line per WebSocket message to the error stream: its kind, name and parameter

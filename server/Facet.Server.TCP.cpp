@@ -593,6 +593,11 @@ void TFacetServerTCP::Stop() {
     impl.AcceptPauseTimer->cancel();
   });
   CloseAllConnection();
+  {
+    std::lock_guard guard(impl.TimersLock);
+    for (const std::shared_ptr<asio::steady_timer>& timer : impl.Timers)
+      timer->cancel();
+  }
   impl.Work.reset();
   // Closing connections ends their pending operations; what is left runs out on its own.
   for (std::thread& thread : impl.Threads)
@@ -605,6 +610,28 @@ void TFacetServerTCP::Stop() {
   impl.AcceptStrand.reset();
   std::lock_guard guard(impl.ConnectionsLock);
   impl.Connections.clear();
+}
+
+void TFacetServerTCP::After(std::chrono::milliseconds ADelay, std::function<void()> AWork) {
+  TImpl& impl = *FImpl;
+  auto timer = std::make_shared<asio::steady_timer>(impl.IO, ADelay);
+  std::lock_guard guard(impl.TimersLock);
+  if (!impl.Running)
+    return;
+  impl.Timers.insert(timer);
+  timer->async_wait([&impl, timer, work = std::move(AWork)](const std::error_code& AError) {
+    {
+      std::lock_guard erase(impl.TimersLock);
+      impl.Timers.erase(timer);
+    }
+    if (AError)
+      return;
+    try {
+      work();
+    } catch (const std::exception& e) {
+      std::cerr << "timer: " << e.what() << '\n';
+    }
+  });
 }
 
 bool TFacetServerTCP::Active() const {

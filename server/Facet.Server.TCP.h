@@ -23,6 +23,7 @@
 #include "server/Facet.Server.Options.h"
 #include "server/Facet.Server.Request.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -123,6 +124,9 @@ public:
   int Port() const;
   int ConnectionCount() const;
   void CloseAllConnection();
+  // Runs `AWork` on an I/O thread once `ADelay` has passed, while the server runs; a stop cancels
+  // it.  `AWork` must be short and never run form code.
+  void After(std::chrono::milliseconds ADelay, std::function<void()> AWork);
   TFacetServerFileExtensions& MimesType() { return FMimesType; }
 
   // The listener, the I/O threads and the connections.

@@ -96,6 +96,9 @@ struct TFacetServerTCP::TImpl {
   std::mutex ConnectionsLock;
   std::set<std::shared_ptr<IFacetExchange>> Connections;
   std::atomic<bool> Running = false;
+  // The timers of After, cancelled by a stop.
+  std::mutex TimersLock;
+  std::set<std::shared_ptr<asio::steady_timer>> Timers;
   // Bytes queued for writing on every socket together.
   std::atomic<std::size_t> QueuedOutput = 0;
   int BoundPort = 0;

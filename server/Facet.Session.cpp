@@ -14,6 +14,7 @@
 #include "server/Facet.BaseClass.h"
 #include "server/Facet.Server.Connection.h"
 #include "server/Facet.Server.HTMLHeaders.h"
+#include "server/Facet.Server.TCP.h"
 #include "server/Facet.Session.Web.h"
 #include "ui/Forms.h"
 
@@ -116,6 +117,7 @@ TFacetSession::TFacetSession(TFacetBaseClass& ABase, std::string AUUID, std::str
       FFolderName(GenerateRandomString(16)), FClientAddress(std::move(AClientAddress)),
       FCallBackID(GenerateRandomNumber(9)), FCreateDate(Now()),
       FExpireDate(FCreateDate.Value + SessionLifeDays),
+      FPageLoad(static_cast<std::size_t>(ABase.Limits().MaxQueuedPieces)),
       FExecutor(ABase.Limits().MaxQueuedPieces, ABase.Limits().MaxQueuedPieceBytes) {
   auto web = std::make_unique<TFacetSessionWeb>(*this);
   FWeb = web.get();
@@ -238,6 +240,30 @@ std::function<void()> TFacetSession::Wrap(std::function<void()> AProc) {
         std::cerr << ("session " + self->GetUUID() + " going idle: " + e.what() + "\n");
       }
   };
+}
+
+void TFacetSession::PageBuilt() {
+  RunHeld(FPageLoad.PageBuilt());
+}
+
+bool TFacetSession::HoldUntilPageLoaded(std::function<void()> APiece) {
+  const TFacetPageLoadGate::THeld held = FPageLoad.Hold(std::move(APiece));
+  if (held.StartLimit)
+    FBase.FacetServer().After(FBase.Limits().PageLoadedWait,
+                              [weak = weak_from_this(), page = *held.StartLimit] {
+                                if (const std::shared_ptr<TFacetSession> session = weak.lock())
+                                  session->RunHeld(session->FPageLoad.Open(page));
+                              });
+  return held.Kept;
+}
+
+void TFacetSession::PageLoaded() {
+  RunHeld(FPageLoad.Open());
+}
+
+void TFacetSession::RunHeld(std::vector<TFacetPageLoadGate::TPiece> APieces) {
+  for (TFacetPageLoadGate::TPiece& piece : APieces)
+    ExecThread(std::move(piece));
 }
 
 bool TFacetSession::ExecThread(std::function<void()> AProc, std::size_t ABytes) {
@@ -510,6 +536,7 @@ void TFacetSession::Close() {
     return;
   try {
     UnLockAll();
+    FPageLoad.Drop();
     FApplication->Terminate();
     FBase.SessionChanged(TSessionChangeType::scClosingSession, *this);
     {

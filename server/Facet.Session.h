@@ -15,6 +15,7 @@
 #include "runtime/MainThread.h"
 #include "server/Facet.Server.Connection.h"
 #include "server/Facet.Session.Executor.h"
+#include "server/Facet.Session.PageLoad.h"
 #include "server/Facet.Session.Sockets.h"
 #include "server/Facet.Session.Waits.h"
 
@@ -144,6 +145,15 @@ public:
   // TFacetSessionExecutor::WaitReleased); outside a piece, blocks until then.
   void WaitReleased(const TFacetSessionExecutor::TPark& APark);
   TFacetSessionExecutor& Executor() { return FExecutor; }
+  // A page was built for the browser: grid rows it asks for wait for its page-loaded event (see
+  // TFacetPageLoadGate).  Called by the piece that built it.
+  void PageBuilt();
+  // Called by a piece of the session's form code: true when the page-loaded event of the page
+  // built last has not run yet and `APiece` was kept to run after it (at the latest once the
+  // limits' PageLoadedWait has passed); false when it may run now.
+  bool HoldUntilPageLoaded(std::function<void()> APiece);
+  // The page-loaded event runs: the pieces held for it are queued behind it.
+  void PageLoaded();
 
   // ---- pages
   TApplication& Application() const { return *FApplication; }
@@ -252,6 +262,8 @@ private:
   // The scopes of the piece holding the form lock.
   TPieceScopes* FCurrentScopes = nullptr;
   void TearDown();
+  // Queues pieces the page-loaded gate let go.
+  void RunHeld(std::vector<TFacetPageLoadGate::TPiece> APieces);
 
   TFacetBaseClass& FBase;
   mutable std::mutex FIdentityLock;
@@ -283,5 +295,6 @@ private:
   std::unique_ptr<TDuoInstance> FInstance;
   std::unique_ptr<TObject> FData;
   std::map<const void*, void*> FSlots;
+  TFacetPageLoadGate FPageLoad;
   TFacetSessionExecutor FExecutor;
 };

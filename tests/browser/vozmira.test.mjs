@@ -803,6 +803,70 @@ async function alterSaveCancel({ server, db, newUser }) {
   };
 }
 
+// Each view of the request list loads the grid's rows once, and fresh: the page's first rows
+// wait for the server to have shown the form again, which reads the requests again when they
+// changed.  Coming from the dashboard, a reload with nothing changed, and the way back to the
+// list after "Salvar".
+async function listRowsLoadedOnce({ db, server, newUser }) {
+  const { page } = await newUser('rows once');
+  const grid = 'DBGTAREFAS';
+  const loads = [];
+  page.on('request', (request) => {
+    if (request.url().includes('/rest/json/jqgrid/get?') && request.url().includes(`controlid=${grid}`)) loads.push(request.url());
+  });
+  // A request the other scenarios of the phase leave alone.
+  const others = ['Limpeza da praça muito bem feita', 'Reforma da escola ficou excelente', 'Capina de terreno baldio'];
+  const target = db.requests.find((r) => r.statusName !== 'Em Andamento' && !r.text.includes('Poda') && !others.includes(r.text) &&
+    db.requests.filter((o) => o.text.includes(r.text)).length === 1);
+  const saved = `${target.text} (revista)`;
+  const shownText = async () => page.evaluate(([id, key]) =>
+    ($(`#${id}`).jqGrid('getGridParam', 'data') || []).find((row) => Number(row.ID_SOLICITACAO) === key)?.SOLICITACAO, [grid, target.id]);
+  await logIn(page, server.url, 'pelix', 'pelix');
+  const cases = [
+    { what: 'the list opened from the dashboard', view: () => goToList(page), text: target.text },
+    {
+      what: 'a reload with nothing changed',
+      before: async () => {
+        await typeTextFilter(page, target.text);
+        await waitForGridRequests(page, grid, [target.id], 'the request to change');
+      },
+      view: () => serverReload(page),
+      text: target.text,
+    },
+    {
+      what: 'back to the list after "Salvar"',
+      before: async () => {
+        await alterRow(page, 0);
+        await fillForm(page, { text: saved });
+        await pressSalvar(page);
+      },
+      view: () => leaveForm(page),
+      text: saved,
+    },
+  ];
+  for (const entry of cases) {
+    if (entry.before) await entry.before();
+    const from = loads.length;
+    await entry.view();
+    // A second load follows the first at once when there is one.
+    await page.waitForTimeout(1500);
+    await waitInteractive(page);
+    const count = loads.length - from;
+    check(count === 1, `${entry.what}: the grid must load its rows once, it loaded them ${count} times`);
+    const text = await shownText();
+    check(text === entry.text, `${entry.what}: the grid must show the request as it is, ${show(entry.text)}; it shows ${show(text)}`);
+  }
+  await typeTextFilter(page, '');
+  await page.context().close();
+  return {
+    claims: [target.id],
+    verify: (after) => {
+      const now = after.requests.find((r) => r.id === target.id);
+      check(same(now, { ...target, text: saved }), `request ${target.id} must hold the saved description and nothing else changed: ${show(now)}`);
+    },
+  };
+}
+
 // "Novo" for each user: the new request holds the city hall's key and that user's.
 async function newRequests({ server, db, newUser }) {
   const started = new Date();
@@ -1166,6 +1230,7 @@ const phases = [
     ['new requests', newRequests],
     ['typed markup stays text', typedMarkupStaysText],
     ['two users at once', twoUsersAtOnce],
+    ['list rows loaded once', listRowsLoadedOnce],
   ],
   [['typed values saved or refused', typedValuesSavedOrRefused]],
 ];

@@ -8,6 +8,7 @@
 #include "support/NodeScript.h"
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -445,16 +446,35 @@ TEST_F(GridTest, UpdateStatementsForEditableChangesAndDataReloads) {
             std::string::npos);
   EXPECT_TRUE(Update().empty());
 
-  // The dataset opened again: the browser reloads the data once.
-  Requests->Close();
-  Requests->Open();
-  EXPECT_TRUE(Grid->GetRefreshData());
-  const std::string reload = Joined(Update());
-  EXPECT_NE(reload.find("SelectedRowIDsDBGLISTA = [];\n"), std::string::npos);
-  EXPECT_NE(
-      reload.find("$(\"#DBGLISTA\").trigger(\"reloadGrid\", { fromServer: true, page: 1 } );"),
-      std::string::npos);
-  EXPECT_TRUE(Update().empty());
+  // The dataset opened again: a browser that was given rows since the page was built reloads
+  // them once; one that was not loads them on its own, as they are now, and is only told that
+  // nothing is selected.
+  const auto sendRows = [&] { Grid->Events().Item(EventOnLoadJSON)->CallEventResponse(); };
+  const struct {
+    const char* What;
+    std::function<void()> Before;
+    bool Reloads;
+  } cases[] = {
+      {"no rows given since the build", [] {}, false},
+      {"rows given", sendRows, true},
+      {"rows given, then the page built again", [&] { Grid->Initialize(); }, false},
+      {"rows given to the page built again", sendRows, true},
+  };
+  for (const auto& entry : cases) {
+    entry.Before();
+    Requests->Close();
+    Requests->Open();
+    EXPECT_TRUE(Grid->GetRefreshData()) << entry.What;
+    const std::string reload = Joined(Update());
+    EXPECT_NE(reload.find("SelectedRowIDsDBGLISTA = [];\n"), std::string::npos) << entry.What;
+    EXPECT_EQ(
+        reload.find("$(\"#DBGLISTA\").trigger(\"reloadGrid\", { fromServer: true, page: 1 } );") !=
+            std::string::npos,
+        entry.Reloads)
+        << entry.What;
+    EXPECT_FALSE(Grid->GetRefreshData()) << entry.What;
+    EXPECT_TRUE(Update().empty()) << entry.What;
+  }
   EXPECT_FALSE(Update(true).empty());
 }
 

@@ -4,6 +4,7 @@
 // time, each exactly once, in the order each socket sent them; then the session closes while the
 // traffic goes on and the server stops in order.
 
+#include "RowsTable.h"
 #include "ServerFixture.h"
 
 #include "data/TestDatabase.h"
@@ -106,9 +107,7 @@ public:
       Log->Changed.notify_all();
     };
 
-    Connection = new TConnection(this);
-    testdb::SetEmbeddedParams(*Connection, StressDatabase);
-    Connection->SetConnected(true);
+    Connection = ConnectRows(this, StressDatabase);
     Rows = new TQuery(this);
     Rows->SetConnection(Connection);
     Rows->GetSQL().SetText("SELECT ID, NAME FROM ROWS_ ORDER BY ID");
@@ -188,16 +187,7 @@ protected:
   SessionStressTest() {
     Log = &FormLog;
     StressDatabase = Database.Path() / "stress.fdb";
-    std::string script = "CREATE TABLE ROWS_ (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));";
-    for (int i = 1; i <= GridRows; ++i)
-      script +=
-          "INSERT INTO ROWS_ VALUES (" + std::to_string(i) + ", 'row " + std::to_string(i) + "');";
-    {
-      TComponent owner(nullptr);
-      auto* creator = new TConnection(&owner);
-      testdb::SetEmbeddedParams(*creator, StressDatabase);
-      creator->CreateDatabase({script}, TForcedWrites::fwOff);
-    }
+    CreateRowsDatabase(StressDatabase, GridRows);
     Manager.SetPrimaryFormClass(&TStressForm::StaticClass());
     Page = OpenPage();
     Session = Server.SessionByUUID(Page.UUID);
