@@ -189,6 +189,10 @@ std::unique_ptr<Firebird::IXpbBuilder, TDisposer> ConnectionBlock(TStatus& statu
     dpb->insertString(status.Get(), isc_dpb_password, params.Password.c_str());
   dpb->insertString(status.Get(), isc_dpb_lc_ctype,
                     params.CharacterSet.empty() ? "WIN1252" : params.CharacterSet.c_str());
+  // A file without a host is opened by the engine in this process; asking only that provider
+  // spares each attachment the network provider's attempt and its authentication exchange.
+  if (params.Host.empty())
+    dpb->insertString(status.Get(), isc_dpb_config, "Providers = Engine12");
   return dpb;
 }
 
